@@ -103,8 +103,20 @@ int open_unique(char* name) {
   return -1;
 }
 
+// Windows refuses to replace a file while another process is replacing or
+// reading it (two runs at once in one folder, a virus scanner): those refusals
+// pass within moments, so the replace is tried again for up to two seconds.
 bool rename_over(const char* from, const std::string& to) {
-  return MoveFileExA(from, to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  constexpr DWORD kRetryMilliseconds = 10;
+  constexpr int kAttempts = 200;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExA(from, to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    const bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                         error == ERROR_LOCK_VIOLATION;
+    if (!passing || attempt == kAttempts) return false;
+    Sleep(kRetryMilliseconds);
+  }
 }
 
 #else
