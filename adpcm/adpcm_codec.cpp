@@ -30,7 +30,7 @@ std::uint8_t encode_sample(AdpcmState& state, std::uint8_t sample) {
 void adpcm_encode(std::span<const std::uint8_t> samples, std::span<std::uint8_t> codes,
                   std::span<std::uint8_t> pred) {
   assert(codes.size() >= samples.size() / 2 && pred.size() >= samples.size());
-  AdpcmState state;
+  AdpcmState state = ADPCM_INITIAL_STATE;
   std::uint8_t high = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::uint8_t code = encode_sample(state, samples[i]);
@@ -44,7 +44,7 @@ void adpcm_encode(std::span<const std::uint8_t> samples, std::span<std::uint8_t>
 }
 
 void adpcm_decode(std::span<const std::uint8_t> codes, std::span<std::uint8_t> samples) {
-  AdpcmState state;
+  AdpcmState state = ADPCM_INITIAL_STATE;
   for (std::size_t j = 0; j < samples.size(); ++j) {
     const std::uint8_t byte = j / 2 < codes.size() ? codes[j / 2] : 0;
     const std::uint8_t code = j % 2 == 0 ? byte >> 4 : byte & 0x0F;

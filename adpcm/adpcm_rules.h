@@ -32,16 +32,14 @@ static const int8_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 /* The encoder and the decoder each keep one, from the same start. */
 typedef struct AdpcmState {
-#ifdef __cplusplus
-  uint8_t pred = 0;   /* predicted sample */
-  int8_t index = 0;   /* into kStepTable, always 0..21 */
-  uint8_t step = 2;   /* always kStepTable[index] */
-#else
-  uint8_t pred;
-  int8_t index;
-  uint8_t step;
-#endif
+  uint8_t pred; /* predicted sample */
+  int8_t index; /* into kStepTable, always 0..21 */
+  uint8_t step; /* always kStepTable[index] */
 } AdpcmState;
+
+/* Where both start: prediction 0 (not the midpoint 128: the coder has always
+ * started there, and stored codes depend on it), the finest step. The one
+ * definition of the start, for C and C++ alike. */
 #define ADPCM_INITIAL_STATE {0, 0, 2}
 
 /* The difference a code's magnitude stands for at `step`: at most

@@ -1,8 +1,7 @@
 #include "conversion/convert_input.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "conversion/header_file.h"
 #include "conversion/wav_header.h"
@@ -11,8 +10,6 @@
 #include "textout/texts.h"
 
 namespace {
-
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 // Only the bytes really present are converted: nothing is made up.
 std::uint32_t effective_data_size(const InputFile& input, const WavHeaderInfo& info,
@@ -23,54 +20,60 @@ std::uint32_t effective_data_size(const InputFile& input, const WavHeaderInfo& i
   return present;
 }
 
-// Streams `size` sample bytes from the input into the array and wherever else
-// the variant sends them. False on a failed read.
-bool copy_samples(InputFile& input, std::uint32_t size, const ConversionVariant& variant,
-                  ConversionOutputs outputs) {
-  static std::uint8_t block[kReadBlock];  // static: the tools run on a small stack
-  ByteRun array{outputs.header, variant.commaAfterLast ? kArrayEntries : kArrayEntriesLastBare,
-                size};
-  std::optional<ByteRun> plot;
-  if (outputs.plotScript != nullptr) {
-    plot.emplace(*outputs.plotScript, kSamplePlotValues, size);
+// The data chunk's bytes, read where the walk left the input.
+class DataChunkSource : public SampleSource {
+ public:
+  explicit DataChunkSource(InputFile& input) : input_(input) {}
+  bool read(std::span<std::uint8_t> out) override { return input_.read(out.data(), out.size()); }
+
+ private:
+  InputFile& input_;
+};
+
+// The lab's m<name>.m: the samples as the values of a plot.
+class SamplePlotScript : public SampleSink {
+ public:
+  explicit SamplePlotScript(TextWriter& script) : script_(script) {}
+  void begin(std::uint32_t count) override {
+    write_plot_open(script_, count);
+    run_.emplace(script_, kSamplePlotValues, count);
   }
-  std::uint32_t done = 0;
-  while (done < size) {
-    const std::size_t n = std::min<std::size_t>(size - done, sizeof block);
-    if (!input.read(block, n)) return false;
-    write_byte_run(array, block, n);
-    if (plot) write_byte_run(*plot, block, n);
-    if (done < variant.sampleCopy.size()) {
-      const std::size_t fits = std::min<std::size_t>(n, variant.sampleCopy.size() - done);
-      std::memcpy(variant.sampleCopy.data() + done, block, fits);
-    }
-    done += static_cast<std::uint32_t>(n);
+  void take(std::span<const std::uint8_t> samples) override {
+    write_byte_run(*run_, samples.data(), samples.size());
   }
-  return true;
+  void end() override { write_plot_close(script_); }
+
+ private:
+  TextWriter& script_;
+  std::optional<ByteRun> run_;
+};
+
+HeaderFacts facts_of(const WavHeaderInfo& info, const ConversionNames& names,
+                     std::uint32_t size) {
+  return {names.array, names.sizeDefine, info.sampleRate, info.channels, info.bitsPerSample, size};
 }
 
 }  // namespace
 
 InputConversion convert_input(InputFile& input, const ConversionNames& names,
                               const ConversionVariant& variant, ConversionOutputs outputs,
-                              TextWriter& console) {
+                              TextWriter& console, SampleSink* keep) {
   WavHeaderInfo info;
   if (read_wav_header(input, info, console) != WalkOk) return {ConvertOutcome::NotWav, 0};
   const std::uint32_t size = effective_data_size(input, info, console);
   // The report shows now, not after a long conversion.
   console.flush();
 
-  write_comment_opening(outputs.header, info);
-  if (info.channels == 2) {
-    write_comment_stereo(outputs.header);
-    return {ConvertOutcome::Stereo, size};
+  std::optional<SamplePlotScript> plot;
+  std::vector<SampleSink*> sinks;
+  if (outputs.plotScript != nullptr) sinks.push_back(&plot.emplace(*outputs.plotScript));
+  if (keep != nullptr) sinks.push_back(keep);
+  DataChunkSource samples(input);
+  switch (write_header_file(outputs.header, facts_of(info, names, size), variant.header, samples,
+                            sinks)) {
+    case HeaderWritten::Array: return {ConvertOutcome::Converted, size};
+    case HeaderWritten::StereoComment: return {ConvertOutcome::Stereo, size};
+    case HeaderWritten::SourceFailed: break;
   }
-  write_comment_mono(outputs.header, info);
-  if (variant.sizeDefine) write_size_define(outputs.header, names.sizeDefine, size);
-  write_array_head(outputs.header, names.array, size);
-  if (outputs.plotScript != nullptr) write_plot_open(*outputs.plotScript, size);
-  const bool copied = copy_samples(input, size, variant, outputs);
-  write_array_close(outputs.header);
-  if (outputs.plotScript != nullptr) write_plot_close(*outputs.plotScript);
-  return {copied ? ConvertOutcome::Converted : ConvertOutcome::ReadFailed, size};
+  return {ConvertOutcome::ReadFailed, size};
 }

@@ -1,22 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "conversion/input_file.h"
 #include "conversion/names.h"
+#include "conversion/sample_path.h"
 #include "textout/text_writer.h"
 
 // What the two tools' conversions differ in. wavtoh uses kPlainVariant;
-// adpcmlab adds the size constant and the sample plot script, drops the
-// array's last comma, and keeps the samples for its experiment.
+// adpcmlab adds the size constant and the sample plot script and drops the
+// array's last comma.
 struct ConversionVariant {
-  bool sizeDefine;        // "#define size_wav_<name>   <bytes>" before the array
-  bool commaAfterLast;    // the array's last entry keeps its comma
+  HeaderLayout header;
   bool samplePlotScript;  // m<name>.m plots the samples
-  std::span<std::uint8_t> sampleCopy;  // also gets the samples, as many as fit
 };
-inline constexpr ConversionVariant kPlainVariant{false, true, false, {}};
+inline constexpr ConversionVariant kPlainVariant{{false, true}, false};
+inline constexpr ConversionVariant kLabVariant{{true, false}, true};
 
 enum class ConvertOutcome {
   Converted,     // the header file holds the whole array
@@ -42,8 +41,8 @@ struct InputConversion {
 
 // The heart of a conversion, from an open input to open outputs: walks the
 // headers (reporting on `console`) and writes the header file and, for the
-// lab, the sample plot script. Prints the data chunk's shortfall, not the
-// closing message.
+// lab, the sample plot script; `keep`, when given, gets a copy of every
+// sample. Prints the data chunk's shortfall, not the closing message.
 InputConversion convert_input(InputFile& input, const ConversionNames& names,
                               const ConversionVariant& variant, ConversionOutputs outputs,
-                              TextWriter& console);
+                              TextWriter& console, SampleSink* keep = nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conversion/convert_input.h"
+#include "conversion/sample_path.h"
 #include "textout/text_writer.h"
 
 struct ConvertResult {
@@ -14,12 +15,10 @@ struct ConvertResult {
   bool filesWritten;
 };
 
-// True for the outcomes after which the program stops at once.
-bool conversion_ends_program(ConvertOutcome outcome);
-
 // The interactive conversion: prompts on `console`, reads the typed path from
 // `nameInput`, converts <path>.wav into wav_<name>.h (and, as the variant
 // says, m<name>.m, <name> being its last component) in the current
 // directory and prints the closing message of a refused or stereo file.
+// `keep`, when given, gets a copy of every sample.
 ConvertResult convert_wav(TextWriter& console, std::FILE* nameInput,
-                          const ConversionVariant& variant);
+                          const ConversionVariant& variant, SampleSink* keep = nullptr);

@@ -1,33 +1,69 @@
 #include "conversion/header_file.h"
 
+#include <algorithm>
+
+#include "textout/byte_runs.h"
 #include "textout/texts.h"
 
-void write_comment_opening(TextWriter& header, const WavHeaderInfo& info) {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// "/*", the title, the two attribution lines and the sample-rate line.
+void write_comment_opening(TextWriter& header, const HeaderFacts& facts) {
   header.text(texts::kCommentOpen);
   header.text(texts::kCreditLine);
   header.text(texts::kDateLine);
-  header.print(texts::kCommentRate, {info.sampleRate});
+  header.print(texts::kCommentRate, {facts.sampleRate});
 }
 
-void write_comment_stereo(TextWriter& header) { header.text(texts::kCommentStereo); }
-
-void write_comment_mono(TextWriter& header, const WavHeaderInfo& info) {
+// The mono line, the bit depth and the end of the comment block.
+void write_comment_mono(TextWriter& header, const HeaderFacts& facts) {
   header.text(texts::kCommentMono);
-  header.print(texts::kCommentBits, {info.bitsPerSample});
+  header.print(texts::kCommentBits, {facts.bitsPerSample});
   header.text(texts::kCommentClose);
 }
 
-void write_size_define(TextWriter& header, std::string_view sizeDefine, std::uint32_t dataSize) {
-  header.print("\n%s   %d\n", {sizeDefine, dataSize});
+// Streams the samples into the array and to every sink. False on a failed
+// read.
+bool write_entries(TextWriter& header, const HeaderFacts& facts, const HeaderLayout& layout,
+                   SampleSource& samples, std::span<SampleSink* const> sinks) {
+  static std::uint8_t block[kBlock];  // static: the tools run on a small stack
+  ByteRun array{header, layout.commaAfterLast ? kArrayEntries : kArrayEntriesLastBare,
+                facts.sampleCount};
+  for (SampleSink* sink : sinks) sink->begin(facts.sampleCount);
+  std::uint32_t done = 0;
+  while (done < facts.sampleCount) {
+    const std::size_t n = std::min<std::size_t>(facts.sampleCount - done, kBlock);
+    if (!samples.read({block, n})) return false;
+    write_byte_run(array, block, n);
+    for (SampleSink* sink : sinks) sink->take({block, n});
+    done += static_cast<std::uint32_t>(n);
+  }
+  for (SampleSink* sink : sinks) sink->end();
+  return true;
 }
+
+}  // namespace
 
 double duration_seconds(std::uint32_t dataSize) {
   constexpr float kSecondsPerByte = 0.000125f;
   return static_cast<double>(dataSize) * static_cast<double>(kSecondsPerByte);
 }
 
-void write_array_head(TextWriter& header, std::string_view array, std::uint32_t dataSize) {
-  header.print(texts::kArrayHead, {array, dataSize, duration_seconds(dataSize)});
+HeaderWritten write_header_file(TextWriter& header, const HeaderFacts& facts,
+                                const HeaderLayout& layout, SampleSource& samples,
+                                std::span<SampleSink* const> sinks) {
+  write_comment_opening(header, facts);
+  if (facts.channels == 2) {
+    header.text(texts::kCommentStereo);
+    return HeaderWritten::StereoComment;
+  }
+  write_comment_mono(header, facts);
+  if (layout.sizeDefine) header.print("\n%s   %d\n", {facts.sizeDefine, facts.sampleCount});
+  header.print(texts::kArrayHead,
+               {facts.array, facts.sampleCount, duration_seconds(facts.sampleCount)});
+  const bool whole = write_entries(header, facts, layout, samples, sinks);
+  header.text("\n};\n");
+  return whole ? HeaderWritten::Array : HeaderWritten::SourceFailed;
 }
-
-void write_array_close(TextWriter& header) { header.text("\n};\n"); }

@@ -1,27 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <span>
 
-#include "conversion/wav_header.h"
+#include "conversion/sample_path.h"
 #include "textout/text_writer.h"
 
-// Writers of the header file wav_<name>.h, piece by piece in the order the
-// conversion reaches them. The array entries are a byte run (kArrayEntries).
+// The writer of the header file wav_<name>.h: the comment block, for the lab
+// the size constant, and the samples as a "flash unsigned char" array, ten
+// entries a line. Whoever produced the samples.
 
-// "/*", the title, the two attribution lines and the sample-rate line.
-void write_comment_opening(TextWriter& header, const WavHeaderInfo& info);
-// The stereo line: the comment block stays open, as nothing follows it.
-void write_comment_stereo(TextWriter& header);
-// The mono line, the bit depth and the end of the comment block.
-void write_comment_mono(TextWriter& header, const WavHeaderInfo& info);
-// An empty line, then the size constant with the count of sample bytes.
-void write_size_define(TextWriter& header, std::string_view sizeDefine, std::uint32_t dataSize);
+enum class HeaderWritten {
+  Array,          // the whole comment block and the whole array
+  StereoComment,  // the comment block, left open at its stereo line; no array
+  SourceFailed,   // the samples could not be read: the file is not whole
+};
+
+HeaderWritten write_header_file(TextWriter& header, const HeaderFacts& facts,
+                                const HeaderLayout& layout, SampleSource& samples,
+                                std::span<SampleSink* const> sinks);
 
 // Seconds of sound at one byte per sample at 8 kHz, whatever the real format:
 // the factor is the single-precision 0.000125, as the firmware side uses it.
 double duration_seconds(std::uint32_t dataSize);
-// "flash unsigned char wav_<name>[]={" with the size and duration comment,
-// then the tab that opens the first line of entries.
-void write_array_head(TextWriter& header, std::string_view array, std::uint32_t dataSize);
-void write_array_close(TextWriter& header);

@@ -1,18 +1,16 @@
 #include "fuzz/conversion_harness.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-
+#include <memory>
 
 #include "adpcm/adpcm_codec.h"
+#include "apps/adpcmlab/experiment.h"
 #include "conversion/convert_input.h"
 #include "conversion/convert_wav.h"
 
 namespace {
-
-// As large as adpcmlab's signal buffers.
-constexpr std::size_t kSignalSize = 65535;
 
 // Header file: 5 bytes an entry plus 3 per ten entries, and a comment block.
 constexpr std::uintmax_t kHeaderBytesPerInputByte = 6;
@@ -22,17 +20,12 @@ void check_growth(std::uint64_t grown, std::uintmax_t perByte, std::size_t input
   if (grown > perByte * inputSize + kFixedBytes) __builtin_trap();
 }
 
-std::uint8_t waveBuf[kSignalSize];
-std::uint8_t adpcmBuf[kSignalSize];
-std::uint8_t pcmBuf[kSignalSize];
-std::uint8_t predBuf[kSignalSize];
-
-// The codec over the samples a lab conversion kept in waveBuf, as the
-// experiment runs it.
-void run_codec(std::uint32_t dataSize) {
+// The codec over the samples a lab conversion kept, as the experiment runs
+// it (without its dumps).
+void run_codec(Experiment& e, std::uint32_t dataSize) {
   const std::size_t len = std::min<std::size_t>(dataSize, kSignalSize);
-  adpcm_encode({waveBuf, len}, adpcmBuf, {predBuf, len});
-  adpcm_decode(adpcmBuf, {pcmBuf, len});
+  adpcm_encode({e.waveBuf.data(), len}, e.adpcmBuf, {e.predBuf.data(), len});
+  adpcm_decode(e.adpcmBuf, {e.pcmBuf.data(), len});
 }
 
 void check_bound(const char* path, std::uintmax_t perByte, std::size_t inputSize) {
@@ -49,8 +42,10 @@ void convert(std::FILE* console, bool lab) {
   if (!lab) {
     convert_wav(out, names, kPlainVariant);
   } else {
-    const ConvertResult result = convert_wav(out, names, {true, false, true, waveBuf});
-    run_codec(result.dataSize);
+    const auto experiment = std::make_unique<Experiment>();
+    WaveBufferSink keep(*experiment);
+    const ConvertResult result = convert_wav(out, names, kLabVariant, &keep);
+    run_codec(*experiment, result.dataSize);
   }
   out.flush();
   std::fclose(names);
@@ -86,18 +81,19 @@ void run_memory_conversion_harness(const std::uint8_t* data, std::size_t size) {
   for (const bool lab : {false, true}) {
     std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (stream == nullptr) return;
-    const ConversionVariant variant =
-        lab ? ConversionVariant{true, false, true, waveBuf} : kPlainVariant;
+    const ConversionVariant variant = lab ? kLabVariant : kPlainVariant;
+    static Experiment experiment;
+    WaveBufferSink keep(experiment);
     const std::uint64_t consoleBefore = console.bytes_written();
     const std::uint64_t headerBefore = header.bytes_written();
     const std::uint64_t plotBefore = plot.bytes_written();
     InputFile input(stream);
-    const InputConversion result =
-        convert_input(input, names, variant, {header, lab ? &plot : nullptr}, console);
+    const InputConversion result = convert_input(input, names, variant,
+                                                 {header, lab ? &plot : nullptr}, console, &keep);
     std::fclose(stream);
     check_growth(console.bytes_written() - consoleBefore, 0, 0);
     check_growth(header.bytes_written() - headerBefore, kHeaderBytesPerInputByte, size);
     check_growth(plot.bytes_written() - plotBefore, 4, size);
-    if (lab) run_codec(result.dataSize);
+    if (lab) run_codec(experiment, result.dataSize);
   }
 }

@@ -19,15 +19,15 @@
 #include <unistd.h>
 #endif
 
+#include "textout/stream_sink.h"
+
 #ifdef _WIN32
 
-Encoding prepare_console_output() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  DWORD mode = 0;
-  const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
-  return GetConsoleMode(out, &mode) != 0 ? Encoding::WindowsConsole : Encoding::Gbk;
-}
+namespace {
 
+// Shows GBK bytes on the Windows console behind `stream`. Returns how many
+// bytes were taken: a lead byte whose partner has not arrived yet is left for
+// the next call. Negative on failure.
 long long write_windows_console(std::FILE* stream, const char* gbk, std::size_t n) {
   // Only whole characters: a GBK lead byte (0x81..0xFE) needs its partner.
   std::size_t complete = 0;
@@ -46,6 +46,24 @@ long long write_windows_console(std::FILE* stream, const char* gbk, std::size_t 
   DWORD written = 0;
   if (WriteConsoleW(out, text.data(), static_cast<DWORD>(wide), &written, nullptr) == 0) return -1;
   return static_cast<long long>(complete);
+}
+
+class WindowsConsoleSink : public ByteSink {
+ public:
+  long long put(const char* bytes, std::size_t n) override {
+    return write_windows_console(stdout, bytes, n);
+  }
+  bool flush() override { return true; }
+};
+
+}  // namespace
+
+ConsoleOutput prepare_console_output() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  DWORD mode = 0;
+  const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  if (GetConsoleMode(out, &mode) != 0) return {std::make_unique<WindowsConsoleSink>(), Encoding::Gbk};
+  return {std::make_unique<StreamSink>(stdout), Encoding::Gbk};
 }
 
 #else
@@ -74,9 +92,7 @@ bool names_utf8(std::string_view locale) {
   return codeset == "utf8";
 }
 
-}  // namespace
-
-Encoding prepare_console_output() {
+Encoding console_encoding() {
   if (isatty(fileno(stdout)) == 0) return Encoding::Gbk;
   // Containers often name a UTF-8 locale that is not installed: setlocale
   // then fails, but the terminal still expects UTF-8.
@@ -85,6 +101,12 @@ Encoding prepare_console_output() {
   }
   const char* codeset = nl_langinfo(CODESET);
   return std::strcmp(codeset, "UTF-8") == 0 ? Encoding::Utf8 : Encoding::Gbk;
+}
+
+}  // namespace
+
+ConsoleOutput prepare_console_output() {
+  return {std::make_unique<StreamSink>(stdout), console_encoding()};
 }
 
 #endif

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdio>
+#include <memory>
 
+#include "textout/byte_sink.h"
 #include "textout/encoding.h"
 
 // Sets standard output up for the tools' texts and tells how they must be
@@ -12,11 +12,8 @@
 // ordinary Linux terminal; a Windows console gets them through the system's
 // code page 936 converter, whatever the console's own code page. Only the
 // character type follows the locale: numbers are formatted by the tools.
-Encoding prepare_console_output();
-
-#ifdef _WIN32
-// Shows GBK bytes on the Windows console behind `stream`. Returns how many
-// bytes were taken: a lead byte whose partner has not arrived yet is left for
-// the next call. Negative on failure.
-long long write_windows_console(std::FILE* stream, const char* gbk, std::size_t n);
-#endif
+struct ConsoleOutput {
+  std::unique_ptr<ByteSink> sink;
+  Encoding encoding;  // of the tools' texts on the way to the sink
+};
+ConsoleOutput prepare_console_output();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -198,4 +199,38 @@ void discard_pending_file(PendingFile& file) {
   file.stream = nullptr;
   remove_file(gTempPaths[file.slot]);
   gTempLive[file.slot] = 0;
+}
+
+namespace {
+
+class OutputFileSink : public ByteSink {
+ public:
+  explicit OutputFileSink(PendingFile file) : file_(std::move(file)) {}
+  ~OutputFileSink() override { abandon(); }
+  OutputFileSink(const OutputFileSink&) = delete;
+  OutputFileSink& operator=(const OutputFileSink&) = delete;
+
+  long long put(const char* bytes, std::size_t n) override {
+    if (std::fwrite(bytes, 1, n, file_.stream) != n) return -1;
+    return static_cast<long long>(n);
+  }
+  bool flush() override { return std::fflush(file_.stream) == 0; }
+  bool finish() override {
+    if (file_.stream == nullptr) return false;
+    return commit_pending_file(file_);
+  }
+  void abandon() override {
+    if (file_.stream != nullptr) discard_pending_file(file_);
+  }
+
+ private:
+  PendingFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> create_output_file(const std::string& path) {
+  std::optional<PendingFile> file = create_pending_file(path);
+  if (!file) return nullptr;
+  return std::make_unique<OutputFileSink>(std::move(*file));
 }

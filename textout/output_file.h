@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "textout/byte_sink.h"
 
 // An output file that replaces its name whole or not at all. It is written as
 // a new temporary file in the same folder and renamed over the name only when
@@ -25,3 +28,8 @@ std::optional<PendingFile> create_pending_file(const std::string& path);
 bool commit_pending_file(PendingFile& file);
 // Closes and removes the temporary: the path keeps what it held.
 void discard_pending_file(PendingFile& file);
+
+// The same as a sink for a TextWriter: finish() commits, abandon() discards,
+// and a sink dropped before either discards. Nothing when the temporary
+// cannot be created.
+std::unique_ptr<ByteSink> create_output_file(const std::string& path);

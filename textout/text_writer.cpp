@@ -4,28 +4,29 @@
 #include <cstring>
 #include <utility>
 
-#include "textout/console.h"
 #include "textout/gbk.h"
+#include "textout/output_file.h"
+#include "textout/stream_sink.h"
 #include "textout/texts.h"
 
+TextWriter::TextWriter(std::unique_ptr<ByteSink> sink, std::string name, Encoding encoding)
+    : sink_(std::move(sink)),
+      name_(std::move(name)),
+      encoding_(encoding),
+      buffer_(new char[kInitialBufferSize]) {}
+
 TextWriter::TextWriter(std::FILE* stream, std::string name, Encoding encoding)
-    : stream_(stream), name_(std::move(name)), encoding_(encoding), buffer_(new char[kInitialBufferSize]) {}
+    : TextWriter(std::make_unique<StreamSink>(stream), std::move(name), encoding) {}
 
 TextWriter::TextWriter(std::string path)
-    : stream_(nullptr),
-      file_(create_pending_file(path)),
-      name_(std::move(path)),
-      encoding_(Encoding::Gbk),
-      buffer_(new char[kInitialBufferSize]) {
-  if (file_) stream_ = file_->stream;
-}
+    : TextWriter(create_output_file(path), path, Encoding::Gbk) {}
 
+// What is buffered still goes out (to a stream such as standard output it
+// matters), but a file not closed by then is given up.
 TextWriter::~TextWriter() {
-  if (file_) {
-    discard();
-  } else if (stream_ != nullptr) {
-    close();
-  }
+  if (sink_ == nullptr) return;
+  flush();
+  discard();
 }
 
 void TextWriter::text(std::string_view utf8) {
@@ -80,50 +81,39 @@ char* TextWriter::space(std::size_t n) {
 }
 
 bool TextWriter::flush() {
-  if (stream_ != nullptr && !failed_ && used_ > 0 && !deliver()) failed_ = true;
+  if (sink_ != nullptr && !failed_ && used_ > 0 && !deliver()) failed_ = true;
   if (failed_) used_ = 0;  // the bytes are dropped: the run reports it at close
-  if (stream_ != nullptr && !failed_ && std::fflush(stream_) != 0) failed_ = true;
+  if (sink_ != nullptr && !failed_ && !sink_->flush()) failed_ = true;
   return !failed_;
 }
 
 bool TextWriter::deliver() {
-#ifdef _WIN32
-  if (encoding_ == Encoding::WindowsConsole) {
-    const long long taken = write_windows_console(stream_, buffer_.get(), used_);
-    if (taken < 0) return false;
-    used_ -= static_cast<std::size_t>(taken);
-    delivered_ += static_cast<std::uint64_t>(taken);
-    std::memmove(buffer_.get(), buffer_.get() + taken, used_);
-    return true;
-  }
-#endif
-  const bool ok = std::fwrite(buffer_.get(), 1, used_, stream_) == used_;
-  delivered_ += used_;
-  used_ = 0;
-  return ok;
+  const long long taken = sink_->put(buffer_.get(), used_);
+  if (taken < 0) return false;
+  // A sink may hold back the start of a character: it goes with the next.
+  used_ -= static_cast<std::size_t>(taken);
+  delivered_ += static_cast<std::uint64_t>(taken);
+  std::memmove(buffer_.get(), buffer_.get() + taken, used_);
+  return true;
 }
 
 bool TextWriter::close() {
-  if (stream_ == nullptr) return false;
+  if (sink_ == nullptr) return false;
   bool ok = flush();
-  if (file_) {
-    if (!ok) {
-      discard_pending_file(*file_);
-    } else {
-      ok = commit_pending_file(*file_);
-    }
-    file_.reset();
-    stream_ = nullptr;
+  if (!ok) {
+    sink_->abandon();
+  } else {
+    ok = sink_->finish();
   }
+  sink_.reset();
   failed_ = !ok;
   return ok;
 }
 
 void TextWriter::discard() {
-  if (!file_) return;
-  discard_pending_file(*file_);
-  file_.reset();
-  stream_ = nullptr;
+  if (sink_ == nullptr) return;
+  sink_->abandon();
+  sink_.reset();
   used_ = 0;
 }
 

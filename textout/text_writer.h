@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "textout/byte_sink.h"
 #include "textout/encoding.h"
 #include "textout/format.h"
-#include "textout/output_file.h"
 
 // Buffered text output to one stream. Every line feed a writer emits is stored
 // as CR LF (the stream itself is binary, so no platform adds or drops a CR).
@@ -19,16 +19,18 @@
 // it: no write failure goes unnoticed.
 class TextWriter {
  public:
+  // Writes to `sink` (none: the writer is not open).
+  TextWriter(std::unique_ptr<ByteSink> sink, std::string name, Encoding encoding);
   // Wraps a stream the caller owns, such as stdout.
   TextWriter(std::FILE* stream, std::string name, Encoding encoding);
   // Creates an output file that replaces `path` when close() succeeds (see
-  // PendingFile); check is_open(). Until then `path` keeps what it held.
+  // output_file.h); check is_open(). Until then `path` keeps what it held.
   explicit TextWriter(std::string path);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  bool is_open() const { return stream_ != nullptr; }
+  bool is_open() const { return sink_ != nullptr; }
   const std::string& name() const { return name_; }
   // Bytes taken so far, delivered or still buffered.
   std::uint64_t bytes_written() const { return delivered_ + used_; }
@@ -47,11 +49,11 @@ class TextWriter {
 
   // Hands the buffered bytes to the stream; false once anything has failed.
   bool flush();
-  // Flushes and, for a file this writer created, closes it and puts it in
-  // place of its name. True only when every byte reached the file.
+  // Flushes and finishes the output: a file is put in place of its name.
+  // True only when every byte arrived.
   bool close();
-  // For a file this writer created: drops it, leaving its name as it was.
-  // A writer destroyed before close() does the same.
+  // Gives the output up: a file leaves its name as it was. A writer
+  // destroyed before close() does the same.
   void discard();
 
   // Large enough that a long conversion writes in few system calls; on the
@@ -64,8 +66,7 @@ class TextWriter {
   void append_crlf(std::string_view bytes);
   bool deliver();
 
-  std::FILE* stream_;
-  std::optional<PendingFile> file_;  // set for a file this writer created
+  std::unique_ptr<ByteSink> sink_;  // none once closed or discarded
   std::string name_;
   Encoding encoding_;
   bool failed_ = false;

@@ -3,6 +3,8 @@
 // coder's reconstruction as hex lists and MATLAB plot scripts.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "apps/adpcmlab/experiment.h"
 #include "apps/common/standard_options.h"
@@ -41,18 +43,27 @@ std::uint32_t experiment_length(TextWriter& console, std::uint32_t dataSize) {
   return static_cast<std::uint32_t>(kSignalSize);
 }
 
+// A conversion that produced no outputs at all leaves nothing to experiment
+// on: the run stops there. A refused or stereo file still runs the
+// experiment, on the zeros it left in the buffers.
+bool stops_before_experiment(ConvertOutcome outcome) {
+  return outcome == ConvertOutcome::NoName || outcome == ConvertOutcome::NoInput ||
+         outcome == ConvertOutcome::CannotCreate || outcome == ConvertOutcome::ReadFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  TextWriter console(stdout, "stdout", prepare_console_output());
+  ConsoleOutput output = prepare_console_output();
+  TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "adpcmlab", kUsage, console)) {
     return *status;
   }
 
-  clear_signals();
-  const ConversionVariant lab{true, false, true, wave_buffer()};
-  const ConvertResult conversion = convert_wav(console, stdin, lab);
-  if (conversion_ends_program(conversion.outcome)) {
+  const auto experiment = std::make_unique<Experiment>();
+  WaveBufferSink keepSamples(*experiment);
+  const ConvertResult conversion = convert_wav(console, stdin, kLabVariant, &keepSamples);
+  if (stops_before_experiment(conversion.outcome)) {
     console.flush();
     return 1;
   }
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
 
   // The experiment runs whatever the conversion's outcome, on what the
   // buffers hold; only a full conversion counts as success.
-  const bool dumpsWritten = run_experiment(console, sampleCount);
+  const bool dumpsWritten = run_experiment(*experiment, console, sampleCount);
   // A console that could not take the report fails the run too.
   const bool consoleWritten = console.flush();
   const bool succeeded = conversion.outcome == ConvertOutcome::Converted &&

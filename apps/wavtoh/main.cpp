@@ -1,5 +1,6 @@
 // wavtoh: converts <name>.wav into the C header wav_<name>.h.
 #include <cstdio>
+#include <utility>
 
 #include "apps/common/standard_options.h"
 #include "conversion/convert_wav.h"
@@ -27,7 +28,8 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  TextWriter console(stdout, "stdout", prepare_console_output());
+  ConsoleOutput output = prepare_console_output();
+  TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "wavtoh", kUsage, console)) {
     return *status;
   }

@@ -19,7 +19,7 @@ struct Coded {
 
 Coded code_signal(const Bytes& input) {
   Coded c;
-  AdpcmState state;
+  AdpcmState state = ADPCM_INITIAL_STATE;
   for (std::uint8_t x : input) {
     c.steps.push_back(state.step);
     c.codes.push_back(encode_sample(state, x));
@@ -78,7 +78,7 @@ TEST(AdpcmCodec, InputEqualToThePredictionCodesOneOnlyAtTheSmallestSteps) {
     std::uint8_t expected;
   };
   for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 0}, Case{10, 0}, Case{21, 0}}) {
-    AdpcmState state;
+    AdpcmState state = ADPCM_INITIAL_STATE;
     state.pred = 77;
     state.index = c.index;
     state.step = kStepTable[static_cast<std::size_t>(c.index)];
@@ -145,8 +145,8 @@ TEST(AdpcmCodec, DecoderReproducesTheReconstructionOfEverySignal) {
 
 TEST(AdpcmCodec, IndexStaysWithinTheTable) {
   for (const Bytes& input : hard_signals()) {
-    AdpcmState encoder;
-    AdpcmState decoder;
+    AdpcmState encoder = ADPCM_INITIAL_STATE;
+    AdpcmState decoder = ADPCM_INITIAL_STATE;
     for (std::uint8_t x : input) {
       const std::uint8_t code = encode_sample(encoder, x);
       decode_sample(decoder, code);
@@ -158,7 +158,7 @@ TEST(AdpcmCodec, IndexStaysWithinTheTable) {
     }
   }
   // Long runs of the largest and smallest magnitudes.
-  AdpcmState s;
+  AdpcmState s = ADPCM_INITIAL_STATE;
   for (int i = 0; i < 100; ++i) decode_sample(s, 7);
   EXPECT_EQ(s.index, 21);
   for (int i = 0; i < 100; ++i) decode_sample(s, 0);
