@@ -71,6 +71,38 @@ ByteRun::ByteRun(TextWriter& out, const ByteRunLayout& layout, std::uint64_t tot
   }
 }
 
+namespace {
+
+// Writes the next `take` entries, which end at the latest with the current
+// line, and the line break when they complete it.
+void write_piece(ByteRun& run, const std::uint8_t* bytes, std::size_t take) {
+  const ByteRunLayout& layout = run.layout;
+  const bool bareLast = !layout.separatorAfterLast && run.written + take == run.total;
+  const std::size_t plain = bareLast ? take - 1 : take;
+
+  char* const start = run.out.space(take * sizeof(ByteRun::Entry::text) + layout.lineBreak.size());
+  char* p = start;
+  for (std::size_t k = 0; k < plain; ++k) {
+    const ByteRun::Entry& e = run.entries[bytes[k]];
+    std::memcpy(p, e.text, sizeof e.text);
+    p += e.length;
+  }
+  if (bareLast) {
+    // The entry without the separator that would follow it.
+    const ByteRun::Entry& e = run.entries[bytes[plain]];
+    std::memcpy(p, e.text, sizeof e.text);
+    p += e.length - (layout.separatorFirst ? 0 : 1);
+  }
+  run.written += take;
+  if (layout.perLine != 0 && run.written % layout.perLine == 0) {
+    std::memcpy(p, layout.lineBreak.data(), layout.lineBreak.size());
+    p += layout.lineBreak.size();
+  }
+  run.out.advance(static_cast<std::size_t>(p - start));
+}
+
+}  // namespace
+
 void write_byte_run(ByteRun& run, const std::uint8_t* bytes, std::size_t n) {
   const ByteRunLayout& layout = run.layout;
   while (n > 0) {
@@ -80,33 +112,11 @@ void write_byte_run(ByteRun& run, const std::uint8_t* bytes, std::size_t n) {
       n -= taken;
       if (n == 0) break;
     }
-    // One piece: the entries up to the end of the current line.
     std::size_t take = std::min(n, kEntriesPerPiece);
     if (layout.perLine != 0) {
       take = std::min<std::size_t>(take, layout.perLine - run.written % layout.perLine);
     }
-    const bool bareLast = !layout.separatorAfterLast && run.written + take == run.total;
-    const std::size_t plain = bareLast ? take - 1 : take;
-
-    char* const start = run.out.space(take * sizeof(ByteRun::Entry::text) + layout.lineBreak.size());
-    char* p = start;
-    for (std::size_t k = 0; k < plain; ++k) {
-      const ByteRun::Entry& e = run.entries[bytes[k]];
-      std::memcpy(p, e.text, sizeof e.text);
-      p += e.length;
-    }
-    if (bareLast) {
-      // The entry without the separator that would follow it.
-      const ByteRun::Entry& e = run.entries[bytes[plain]];
-      std::memcpy(p, e.text, sizeof e.text);
-      p += e.length - (layout.separatorFirst ? 0 : 1);
-    }
-    run.written += take;
-    if (layout.perLine != 0 && run.written % layout.perLine == 0) {
-      std::memcpy(p, layout.lineBreak.data(), layout.lineBreak.size());
-      p += layout.lineBreak.size();
-    }
-    run.out.advance(static_cast<std::size_t>(p - start));
+    write_piece(run, bytes, take);
     bytes += take;
     n -= take;
   }

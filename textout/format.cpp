@@ -29,14 +29,46 @@ void append_decimal(std::string& out, std::int64_t v) {
   out.append(digits, end);
 }
 
+namespace {
+
+void append_signed32(std::string& out, const FormatArg& arg) {
+  append_decimal(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(arg.integer)));
+}
+void append_hex4(std::string& out, const FormatArg& arg) {
+  append_hex(out, static_cast<std::uint64_t>(arg.integer), 4);
+}
+void append_hex2(std::string& out, const FormatArg& arg) {
+  append_hex(out, static_cast<std::uint64_t>(arg.integer), 2);
+}
+void append_byte(std::string& out, const FormatArg& arg) {
+  out.push_back(static_cast<char>(arg.integer));
+}
+void append_bytes(std::string& out, const FormatArg& arg) { out.append(arg.bytes); }
+void append_real(std::string& out, const FormatArg& arg) { append_fixed6(out, arg.real); }
+
+// The directives the tools' texts use, spelled as after the '%'.
+struct Directive {
+  std::string_view spelling;
+  void (*append)(std::string&, const FormatArg&);
+};
+constexpr Directive kDirectives[] = {
+    {"d", append_signed32}, {"04x", append_hex4}, {"02x", append_hex2},
+    {"c", append_byte},     {"s", append_bytes},  {"3f", append_real},
+};
+
+const Directive* directive_at(std::string_view rest) {
+  for (const Directive& d : kDirectives) {
+    if (rest.starts_with(d.spelling)) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::string format_text(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::string out;
   out.reserve(fmt.size() + 16);
   const FormatArg* next = args.begin();
-  const auto take = [&]() -> const FormatArg& {
-    assert(next != args.end() && "format_text: too few arguments");
-    return *next++;
-  };
   for (std::size_t i = 0; i < fmt.size(); ++i) {
     if (fmt[i] != '%') {
       out.push_back(fmt[i]);
@@ -46,21 +78,10 @@ std::string format_text(std::string_view fmt, std::initializer_list<FormatArg> a
     if (rest.starts_with("%")) {
       out.push_back('%');
       i += 1;
-    } else if (rest.starts_with("d")) {
-      append_decimal(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(take().integer)));
-      i += 1;
-    } else if (rest.starts_with("04x") || rest.starts_with("02x")) {
-      append_hex(out, static_cast<std::uint64_t>(take().integer), rest[1] - '0');
-      i += 3;
-    } else if (rest.starts_with("c")) {
-      out.push_back(static_cast<char>(take().integer));
-      i += 1;
-    } else if (rest.starts_with("s")) {
-      out.append(take().bytes);
-      i += 1;
-    } else if (rest.starts_with("3f")) {
-      append_fixed6(out, take().real);
-      i += 2;
+    } else if (const Directive* d = directive_at(rest)) {
+      assert(next != args.end() && "format_text: too few arguments");
+      d->append(out, *next++);
+      i += d->spelling.size();
     } else {
       assert(false && "format_text: unsupported directive");
       out.push_back('%');
