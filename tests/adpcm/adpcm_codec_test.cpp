@@ -86,6 +86,36 @@ TEST(AdpcmCodec, InputEqualToThePredictionCodesOneOnlyAtTheSmallestSteps) {
   }
 }
 
+TEST(AdpcmCodec, EachThresholdIsReachedByADifferenceEqualToIt) {
+  // At index 10 the step is 27: a step, a half step (13) and a quarter step
+  // (6) each count once the difference reaches them.
+  struct Case {
+    int difference;
+    std::uint8_t code;
+  };
+  const Case cases[] = {{27, 4}, {26, 3}, {13, 2}, {12, 1}, {6, 1}, {5, 0},
+                        {46, 7}, {-13, 0xA}, {-6, 9}, {-5, 8}};
+  for (const Case& c : cases) {
+    AdpcmState state = ADPCM_INITIAL_STATE;
+    state.pred = 100;
+    state.index = 10;
+    state.step = 27;
+    EXPECT_EQ(encode_sample(state, static_cast<std::uint8_t>(100 + c.difference)), c.code)
+        << "difference " << c.difference;
+  }
+}
+
+TEST(AdpcmCodec, TheLargestCodeClimbsToTheTopStep) {
+  // Code 7 adds 8 to the index each time: steps 2, 19, 67, then 127 at index
+  // 21, the top. Each moves the prediction by step/8 + step + step/2 +
+  // step/4: 3, 34, 124 and 236 (modulo 256: 161 + 236 = 141).
+  AdpcmState state = ADPCM_INITIAL_STATE;
+  Bytes decoded;
+  for (int i = 0; i < 4; ++i) decoded.push_back(decode_sample(state, 7));
+  EXPECT_EQ(decoded, (Bytes{3, 37, 161, 141}));
+  EXPECT_EQ(state.index, 21);
+}
+
 TEST(AdpcmCodec, ShortRuns) {
   EXPECT_TRUE(code_signal({}).packed.empty());
   // One sample: nothing stored; the decoder reads code 0 at step 2 from 0.

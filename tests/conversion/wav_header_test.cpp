@@ -134,9 +134,13 @@ TEST(WavHeaderWalk, AcceptsAnyFirstIdButOnlyTheWaveForm) {
   notRiff.replace(0, 4, "RIFX");
   EXPECT_EQ(walk(notRiff).result, WalkResult::WalkOk);
 
-  const Walk avi = walk(riff({chunk("avih", "1234")}, "AVI "));
-  EXPECT_EQ(avi.result, WalkResult::NotWav);
-  EXPECT_EQ(avi.console, kRefused);
+  for (const char* form : {"AVI ", "WAVX", "wave", "WAV "}) {
+    SCOPED_TRACE(form);
+    const Walk other = walk(riff({chunk("fmt ", fmt_payload(1, 1, 8000, 8)), chunk("data", "ab")},
+                                 form));
+    EXPECT_EQ(other.result, WalkResult::NotWav);
+    EXPECT_EQ(other.console, kRefused);
+  }
 }
 
 TEST(WavHeaderWalk, ComparesChunkIdsExactly) {
