@@ -1,22 +1,29 @@
 #include "conversion/convert_input.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "conversion/header_file.h"
 #include "conversion/wav_header.h"
 #include "textout/byte_runs.h"
+#include "textout/diagnostics.h"
 #include "textout/plot_script.h"
 #include "textout/texts.h"
 
 namespace {
 
-// Only the bytes really present are converted: nothing is made up.
-std::uint32_t effective_data_size(const InputFile& input, const WavHeaderInfo& info,
+// One array holds at most 4 GiB - 1 bytes: its size is a 32-bit number in
+// the header file and in every firmware that reads it.
+constexpr std::uint64_t kMaxArrayBytes = 0xFFFFFFFFu;
+
+// Only the bytes really present are converted: nothing is made up, and
+// nothing after the data chunk becomes a sample.
+std::uint64_t effective_data_size(const InputFile& input, const WavHeaderInfo& info,
                                   TextWriter& console) {
-  if (input.remaining() >= info.dataSize) return info.dataSize;
-  const auto present = static_cast<std::uint32_t>(input.remaining());
-  console.print(texts::kDataIncomplete, {present});
+  if (input.remaining() >= info.dataBytes) return info.dataBytes;
+  const std::uint64_t present = input.remaining();
+  if (present <= kMaxArrayBytes) console.print(texts::kDataIncomplete, {static_cast<std::uint32_t>(present)});
   return present;
 }
 
@@ -60,7 +67,14 @@ InputConversion convert_input(InputFile& input, const ConversionNames& names,
                               TextWriter& console, SampleSink* keep) {
   WavHeaderInfo info;
   if (read_wav_header(input, info, console) != WalkOk) return {ConvertOutcome::NotWav, 0};
-  const std::uint32_t size = effective_data_size(input, info, console);
+  const std::uint64_t bytes = effective_data_size(input, info, console);
+  if (bytes > kMaxArrayBytes) {
+    // Refused whole, never cut to what a 32-bit size can say.
+    report_reason(names.input, "data chunk of " + std::to_string(bytes) +
+                                   " bytes, more than one array can hold (4 GiB)");
+    return {ConvertOutcome::NotWav, 0};
+  }
+  const auto size = static_cast<std::uint32_t>(bytes);
   // The report shows now, not after a long conversion.
   console.flush();
 

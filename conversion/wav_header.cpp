@@ -38,13 +38,34 @@ bool read_chunk_header(InputFile& in, ChunkHeader& header) {
 // days.
 constexpr int kMaxSkippedChunks = 65536;
 
+// The size field that RF64 files leave open: the real size is in ds64.
+constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFFu;
+// No ds64 chunk was read.
+constexpr std::uint64_t kNoDs64 = ~std::uint64_t{0};
+
+// An RF64 file's ds64 chunk: the 64-bit RIFF size, then the 64-bit data
+// size (then a sample count and a table, not needed here).
+bool read_ds64(InputFile& in, std::uint32_t size, std::uint64_t& dataSize) {
+  unsigned char sizes[16];
+  if (size < sizeof sizes || !in.read(sizes, sizeof sizes)) return false;
+  dataSize = static_cast<std::uint64_t>(u32_le(sizes + 8)) |
+             (static_cast<std::uint64_t>(u32_le(sizes + 12)) << 32);
+  return in.skip(padded_size(size) - sizeof sizes);
+}
+
 // Reads chunk headers until one has the wanted id. Chunks of other kinds
 // (JUNK, LIST, bext, PEAK, ...) carry nothing the conversion needs and are
-// skipped whole.
-bool find_chunk(InputFile& in, const char (&id)[5], ChunkHeader& header) {
+// skipped whole; a ds64 chunk is read into `ds64DataSize` on the way.
+bool find_chunk(InputFile& in, const char (&id)[5], ChunkHeader& header,
+                std::uint64_t& ds64DataSize) {
   for (int skipped = 0; read_chunk_header(in, header); ++skipped) {
     if (has_id(header.id, id)) return true;
-    if (skipped == kMaxSkippedChunks || !in.skip(padded_size(header.size))) return false;
+    if (skipped == kMaxSkippedChunks) return false;
+    if (has_id(header.id, "ds64")) {
+      if (!read_ds64(in, header.size, ds64DataSize)) return false;
+    } else if (!in.skip(padded_size(header.size))) {
+      return false;
+    }
   }
   return false;
 }
@@ -64,10 +85,11 @@ void report_riff_header(const WavHeaderInfo& info, TextWriter& console) {
 
 // Reads and reports the format chunk, leaving `in` after it (its extension
 // and pad byte included).
-bool read_format_chunk(InputFile& in, WavHeaderInfo& info, TextWriter& console) {
+bool read_format_chunk(InputFile& in, WavHeaderInfo& info, TextWriter& console,
+                       std::uint64_t& ds64DataSize) {
   ChunkHeader header;
   unsigned char body[16];
-  if (!find_chunk(in, "fmt ", header) || !in.read(body, sizeof body)) return false;
+  if (!find_chunk(in, "fmt ", header, ds64DataSize) || !in.read(body, sizeof body)) return false;
   info.fmtSize = header.size;
   console.print(texts::kFormatChunkSize, {info.fmtSize});
   if (info.fmtSize < 16) return false;
@@ -98,10 +120,11 @@ WalkResult refuse(TextWriter& console) {
 WalkResult read_wav_header(InputFile& in, WavHeaderInfo& info, TextWriter& console) {
   info = WavHeaderInfo{};
   bool noFact = false;
+  std::uint64_t ds64DataSize = kNoDs64;
   if (!read_riff_header(in, info)) return refuse(console);
   for (;;) {
     report_riff_header(info, console);
-    if (!read_format_chunk(in, info, console)) return refuse(console);
+    if (!read_format_chunk(in, info, console, ds64DataSize)) return refuse(console);
     if (noFact) break;
     ChunkHeader next;
     if (!read_chunk_header(in, next)) return refuse(console);
@@ -117,9 +140,11 @@ WalkResult read_wav_header(InputFile& in, WavHeaderInfo& info, TextWriter& conso
   }
 
   ChunkHeader data;
-  if (!find_chunk(in, "data", data)) return refuse(console);
+  if (!find_chunk(in, "data", data, ds64DataSize)) return refuse(console);
   std::memcpy(info.dataId, data.id, sizeof info.dataId);
   info.dataSize = data.size;
+  const bool sizeInDs64 = data.size == kSizeInDs64 && ds64DataSize != kNoDs64;
+  info.dataBytes = sizeInDs64 ? ds64DataSize : data.size;
   console.print(texts::kDataId, {info.dataId[0], info.dataId[1], info.dataId[2], info.dataId[3]});
   console.print(texts::kDataSize, {info.dataSize});
   return WalkOk;

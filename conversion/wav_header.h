@@ -27,6 +27,9 @@ struct WavHeaderInfo {
   // data chunk header: the id as found, and the sample bytes it claims
   char dataId[4];
   std::uint32_t dataSize;
+  // The sample bytes the file claims in truth: dataSize, unless that reads
+  // 0xFFFFFFFF and a ds64 chunk (RF64) gives the real, 64-bit size.
+  std::uint64_t dataBytes;
 };
 
 // Unscoped, so the outcomes read as WalkOk and NotWav where they are used.
@@ -36,6 +39,7 @@ enum WalkResult { WalkOk, NotWav };
 // console, and on WalkOk leaves `in` on the first sample byte with every field
 // of `info` set. The chunk after the format chunk is taken as `fact` or, when
 // it is not, the file is read again from the start and the report repeated.
-// Unexpected chunks before the format and data chunks are skipped. A header
-// that runs past the end of the file ends the walk with NotWav.
+// Unexpected chunks before the format and data chunks are skipped; a ds64
+// chunk among them gives the real size of an RF64 file's data. A header that
+// runs past the end of the file ends the walk with NotWav.
 WalkResult read_wav_header(InputFile& in, WavHeaderInfo& info, TextWriter& console);

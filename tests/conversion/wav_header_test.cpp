@@ -199,6 +199,43 @@ TEST(WavHeaderWalk, RefusesAFileCutAtEveryHeaderBoundary) {
   }
 }
 
+std::string ds64(std::uint64_t riffSize, std::uint64_t dataSize) {
+  const auto low = [](std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)); };
+  const auto high = [](std::uint64_t v) { return le32(static_cast<std::uint32_t>(v >> 32)); };
+  return chunk("ds64", low(riffSize) + high(riffSize) + low(dataSize) + high(dataSize) +
+                           le32(0) + le32(0) + le32(0));
+}
+
+TEST(WavHeaderWalk, TakesAnRf64DataSizeFromItsDs64Chunk) {
+  struct Case {
+    std::uint64_t ds64DataSize;
+    std::uint32_t dataField;
+    std::uint64_t dataBytes;
+  };
+  const Case cases[] = {
+      {3, 0xFFFFFFFFu, 3},                       // open size: the real one is in ds64
+      {0x123456789ULL, 0xFFFFFFFFu, 0x123456789ULL},  // over 4 GiB
+      {3, 3, 3},                                 // a closed size is taken as it is
+  };
+  for (const Case& c : cases) {
+    std::string file = riff({ds64(0, c.ds64DataSize), chunk("fmt ", fmt_payload(1, 1, 8000, 8)),
+                             chunk_claiming("data", c.dataField, "abc"), chunk("LIST", "tail")});
+    file.replace(0, 4, "RF64");
+    const Walk w = walk(file);
+    ASSERT_EQ(w.result, WalkResult::WalkOk);
+    EXPECT_EQ(w.info.dataSize, c.dataField);
+    EXPECT_EQ(w.info.dataBytes, c.dataBytes);
+    // The report shows the field as the file holds it.
+    EXPECT_TRUE(w.console.ends_with(data_lines("data", static_cast<std::int32_t>(c.dataField))));
+  }
+}
+
+TEST(WavHeaderWalk, ATruncatedDs64ChunkIsRefused) {
+  const std::string file = riff({chunk("ds64", "12345678"), chunk("fmt ", fmt_payload(1, 1, 8000, 8)),
+                                 chunk("data", "abc")});
+  EXPECT_EQ(walk(file).result, WalkResult::NotWav);
+}
+
 TEST(WavHeaderWalk, DataSizeIsReportedSigned) {
   const std::string file =
       riff({chunk("fmt ", fmt_payload(1, 1, 8000, 8)), chunk_claiming("data", 0xFFFFFFFF, "ab")});

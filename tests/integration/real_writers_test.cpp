@@ -95,15 +95,13 @@ TEST_P(RealWriters, ConvertsToTheWritersOwnSamples) {
   const std::string size = std::to_string(samples.size());
   std::vector<std::string> lines = {"编码方式:" + w.formatTag, "声道数:0001",
                                     "采样频率(sps):" + rate, "每个采样的bits:" + bits};
-  if (w.sizesLeftOpen) {
-    lines.push_back("采样数据大小(byte):-1");
-    lines.push_back("\a数据块不完整,实际数据大小(byte):" + size);
-  } else {
-    lines.push_back("采样数据大小(byte):" + size);
-  }
+  // RF64 leaves the 32-bit size open, and the report shows it as it stands;
+  // the real size comes from the ds64 chunk, so nothing is missing.
+  lines.push_back("采样数据大小(byte):" + (w.sizesLeftOpen ? std::string("-1") : size));
   for (const std::string& line : lines) {
     EXPECT_NE(run.out.find(iconv_gbk(line) + "\r\n"), std::string::npos) << line;
   }
+  EXPECT_EQ(run.out.find(iconv_gbk("数据块不完整")), std::string::npos);
   EXPECT_NE(header.find(iconv_gbk("** 采样频率:" + rate + " sps\r\n")), std::string::npos);
 }
 

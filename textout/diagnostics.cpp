@@ -1,0 +1,18 @@
+#include "textout/diagnostics.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+void report_reason(std::string_view subject, std::string_view reason) {
+  std::string line(subject);
+  line += ": ";
+  line += reason;
+  line += '\n';
+  // Unbuffered, and a failure here has nowhere left to be reported.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void report_system_reason(std::string_view subject, int error) {
+  report_reason(subject, std::strerror(error));
+}
