@@ -1,6 +1,7 @@
 #include "adpcm/sample_dumps.h"
 
 #include "textout/byte_runs.h"
+#include "textout/diagnostics.h"
 #include "textout/plot_script.h"
 #include "textout/texts.h"
 
@@ -19,6 +20,7 @@ bool write_hex_list(TextWriter& console, std::span<const std::uint8_t> bytes,
   TextWriter file(fileName);
   if (!file.is_open()) {
     console.text(texts::kDumpCreateFailed);
+    report_system_reason(fileName, file.open_error());
     return false;
   }
   write_values(file, kHexListEntries, bytes);
@@ -30,6 +32,7 @@ bool write_plot_script(TextWriter& console, std::span<const std::uint8_t> bytes,
   TextWriter file(fileName);
   if (!file.is_open()) {
     console.text(texts::kPlotCreateFailed);
+    report_system_reason(fileName, file.open_error());
     return false;
   }
   write_plot_open(file, static_cast<std::uint32_t>(bytes.size()));

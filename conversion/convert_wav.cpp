@@ -5,6 +5,7 @@
 
 #include "conversion/input_file.h"
 #include "conversion/names.h"
+#include "textout/diagnostics.h"
 #include "textout/texts.h"
 
 namespace {
@@ -20,13 +21,17 @@ struct OpenOutputs {
     if (header.is_open() && variant.samplePlotScript) plotScript.emplace(names.plotScript);
   }
   bool created() const { return header.is_open() && (!plotScript || plotScript->is_open()); }
+  // The one that could not be created.
+  const TextWriter& failed() const { return header.is_open() ? *plotScript : header; }
   ConversionOutputs view() { return {header, plotScript ? &*plotScript : nullptr}; }
 };
 
-// A name with a NUL byte cannot name a file (opening it would open another),
-// and a word too long names none.
-bool names_a_file(const TypedPath& typed) {
-  return typed.kind == TypedPath::Kind::Word && typed.word.find('\0') == std::string::npos;
+// Why the typed word names no file: a word too long names none, and one with
+// a NUL byte cannot (opening it would open another). Empty when it may.
+std::string_view why_no_file(const TypedPath& typed) {
+  if (typed.kind == TypedPath::Kind::TooLong) return "the typed name is longer than 4096 bytes";
+  if (typed.word.find('\0') != std::string::npos) return "the typed name holds a NUL byte";
+  return {};
 }
 
 // Puts the outputs in place; a file that did not reach the disk whole is
@@ -54,14 +59,17 @@ ConvertResult convert_wav(TextWriter& console, std::FILE* nameInput,
     return {ConvertOutcome::NoName, 0, true};
   }
   const ConversionNames names = derive_names(typed.word);
-  InputFile input(names_a_file(typed) ? names.input : std::string());
+  const std::string_view unusable = why_no_file(typed);
+  InputFile input(unusable.empty() ? names.input : std::string());
   if (!input.is_open()) {
     console.text(texts::kNoSuchFile);
+    report_reason(names.input, unusable.empty() ? input.why_not_open() : unusable);
     return {ConvertOutcome::NoInput, 0, true};
   }
   OpenOutputs outputs(names, variant);
   if (!outputs.created()) {
     console.text(texts::kCreateFailed);
+    report_system_reason(outputs.failed().name(), outputs.failed().open_error());
     return {ConvertOutcome::CannotCreate, 0, true};
   }
 

@@ -1,5 +1,7 @@
 #include "conversion/input_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #ifdef _WIN32
@@ -12,6 +14,8 @@
 #endif
 
 namespace {
+
+constexpr const char* kNotRegular = "not a regular file (a pipe, socket or device is not read)";
 
 #ifdef _WIN32
 int seek64(std::FILE* f, std::uint64_t offset, int whence) {
@@ -27,11 +31,15 @@ std::int64_t tell64(std::FILE* f) { return ftello(f); }
 
 #ifdef _WIN32
 
-std::FILE* open_regular_file(const std::string& path) {
+std::FILE* open_regular_file(const std::string& path, std::string& whyNot) {
   std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return nullptr;
+  if (stream == nullptr) {
+    whyNot = std::strerror(errno);
+    return nullptr;
+  }
   struct _stat64 status {};
   if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    whyNot = kNotRegular;
     std::fclose(stream);
     return nullptr;
   }
@@ -40,17 +48,24 @@ std::FILE* open_regular_file(const std::string& path) {
 
 #else
 
-std::FILE* open_regular_file(const std::string& path) {
+std::FILE* open_regular_file(const std::string& path, std::string& whyNot) {
   // Non-blocking, so that opening a pipe with no writer returns at once.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    whyNot = std::strerror(errno);
+    return nullptr;
+  }
   struct stat status {};
   std::FILE* stream = nullptr;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    whyNot = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : kNotRegular;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
     stream = fdopen(fd, "rb");
   }
-  if (stream == nullptr) close(fd);
+  if (stream == nullptr) {
+    if (whyNot.empty()) whyNot = std::strerror(errno);
+    close(fd);
+  }
   return stream;
 }
 
@@ -58,7 +73,8 @@ std::FILE* open_regular_file(const std::string& path) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : stream_(open_regular_file(path)), owned_(true) {
+InputFile::InputFile(const std::string& path)
+    : stream_(open_regular_file(path, whyNotOpen_)), owned_(true) {
   if (stream_ != nullptr) take_size();
 }
 

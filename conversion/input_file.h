@@ -20,6 +20,8 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool is_open() const { return stream_ != nullptr; }
+  // Why the path could not be opened, in the system's words.
+  const std::string& why_not_open() const { return whyNotOpen_; }
   std::uint64_t position() const { return position_; }
   // Bytes between the position and the end of the file.
   std::uint64_t remaining() const { return size_ > position_ ? size_ - position_ : 0; }
@@ -35,6 +37,7 @@ class InputFile {
   void take_size();
   bool seek(std::uint64_t offset);
 
+  std::string whyNotOpen_;  // first: the opening of stream_ fills it
   std::FILE* stream_;
   bool owned_;
   std::uint64_t size_ = 0;

@@ -1,6 +1,7 @@
 #include "textout/console.h"
 
 #include <cctype>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,11 @@ Encoding console_encoding() {
 }  // namespace
 
 ConsoleOutput prepare_console_output() {
+  // A closed pipe (`| head`) and a file-size limit make a write fail, which
+  // the tools report and survive; as signals they would end the run at once
+  // and leave its temporaries behind.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return {std::make_unique<StreamSink>(stdout), console_encoding()};
 }
 

@@ -12,6 +12,8 @@
 // ordinary Linux terminal; a Windows console gets them through the system's
 // code page 936 converter, whatever the console's own code page. Only the
 // character type follows the locale: numbers are formatted by the tools.
+// On POSIX it also makes a closed pipe and a file-size limit fail writes
+// instead of ending the process.
 struct ConsoleOutput {
   std::unique_ptr<ByteSink> sink;
   Encoding encoding;  // of the tools' texts on the way to the sink

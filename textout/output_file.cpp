@@ -1,5 +1,6 @@
 #include "textout/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,17 +16,33 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #endif
 
 namespace {
 
-// The temporaries being written, removed by the handler of SIGINT, SIGTERM
-// and SIGHUP before the signal ends the program. Fixed slots: the handler may
+// The temporaries being written, removed by the handler of the signals that
+// end a run before the signal ends the program. Fixed slots: the handler may
 // only touch memory that no allocation moves. A run has two at most.
 constexpr int kSlots = 8;
 constexpr std::size_t kMaxTempPath = 4096;
 char gTempPaths[kSlots][kMaxTempPath];
+// Set only once its path is written, cleared before the path is reused; the
+// signal fences keep the compiler from moving those writes across the flag.
 volatile std::sig_atomic_t gTempLive[kSlots];
+
+void publish_slot(int slot) {
+  std::atomic_signal_fence(std::memory_order_release);
+  gTempLive[slot] = 1;
+}
+
+void retire_slot(int slot) {
+  gTempLive[slot] = 0;
+  std::atomic_signal_fence(std::memory_order_release);
+}
 
 // unlink is safe in a signal handler.
 void remove_file(const char* path) {
@@ -37,6 +54,7 @@ void remove_file(const char* path) {
 }
 
 extern "C" void remove_temporaries_and_end(int signal) {
+  std::atomic_signal_fence(std::memory_order_acquire);
   for (int i = 0; i < kSlots; ++i) {
     if (gTempLive[i] != 0) remove_file(gTempPaths[i]);
   }
@@ -55,8 +73,11 @@ void install_signal_cleanup() {
 #else
   struct sigaction action {};
   action.sa_handler = remove_temporaries_and_end;
+  // Back to the default at once: a second signal during the clean-up ends the
+  // process, and the handler's own raise() is not caught again.
+  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction previous {};
     // A signal the caller chose to ignore (nohup, a background job) stays so.
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
@@ -88,21 +109,33 @@ bool is_folder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Opens a new, uniquely named file from `name` (ending in XXXXXX).
+// Opens a new, uniquely named file from `name` (ending in XXXXXX). Shared
+// for deletion: the Ctrl-C handler runs on a thread of its own while the file
+// is open, and must still be able to remove it.
 int open_unique(char* name) {
   const std::string pattern = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::strcpy(name, pattern.c_str());
     if (_mktemp_s(name, pattern.size() + 1) != 0) return -1;
-    int fd = -1;
-    if (_sopen_s(&fd, name, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO,
-                 _S_IREAD | _S_IWRITE) == 0) {
+    const HANDLE handle =
+        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileA(name);
+      }
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (GetLastError() != ERROR_FILE_EXISTS) return -1;
   }
   return -1;
 }
+
+// A name Windows will not let be replaced shows only at the replace, which
+// is retried (below) and reported then.
+int why_not_replaceable(const std::string&) { return 0; }
 
 // Windows refuses to replace a file while another process is replacing or
 // reading it (two runs at once in one folder, a virus scanner): those refusals
@@ -137,11 +170,49 @@ mode_t mode_for(const std::string& path) {
   return 0666 & ~mask;
 }
 
-int open_unique(char* name) {
-  const int fd = mkstemp(name);
-  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
+// Why the name could be written as a temporary and still not be replaced at
+// the end, found before anything is written: the final name is longer than
+// the folder allows, the folder is sticky and the file another user's, the
+// file is immutable or append-only, or a mount stands on it. 0 when nothing
+// stands in the way.
+int why_not_replaceable(const std::string& path) {
+  const std::string folder = folder_of(path);
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (nameMax > 0 && path.size() - folder.size() > static_cast<std::size_t>(nameMax)) {
+    return ENAMETOOLONG;
+  }
+  struct stat target {};
+  if (lstat(path.c_str(), &target) != 0) return 0;  // nothing there yet
+  struct stat parent {};
+  const uid_t me = geteuid();
+  if (stat(dir.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 && me != 0 &&
+      target.st_uid != me && parent.st_uid != me) {
+    return EPERM;
+  }
+#ifdef __linux__
+  if (S_ISREG(target.st_mode)) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool pinned = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    if (fd >= 0) close(fd);
+    if (pinned) return EPERM;
+  }
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx mount {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
+      (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return EBUSY;
+  }
+#endif
+#endif
+  return 0;
 }
+
+// Close-on-exec from the start: no program started meanwhile inherits it.
+int open_unique(char* name) { return mkostemp(name, O_CLOEXEC); }
 
 bool rename_over(const char* from, const std::string& to) {
   return std::rename(from, to.c_str()) == 0;
@@ -153,29 +224,38 @@ bool rename_over(const char* from, const std::string& to) {
 
 std::optional<PendingFile> create_pending_file(const std::string& path) {
   install_signal_cleanup();
-  if (is_folder(path)) return std::nullopt;
+  const int error = is_folder(path) ? EISDIR : why_not_replaceable(path);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
   const int slot = take_slot();
   // Short and hidden: the name beside it may be as long as the folder allows.
   const std::string pattern = folder_of(path) + ".wavtoh-XXXXXX";
-  if (slot < 0 || pattern.size() >= kMaxTempPath) return std::nullopt;
+  if (slot < 0 || pattern.size() >= kMaxTempPath) {
+    errno = slot < 0 ? EMFILE : ENAMETOOLONG;
+    return std::nullopt;
+  }
   char* temp = gTempPaths[slot];
   std::memcpy(temp, pattern.c_str(), pattern.size() + 1);
   const int fd = open_unique(temp);
   if (fd < 0) return std::nullopt;
-  gTempLive[slot] = 1;
+  publish_slot(slot);
 #ifdef _WIN32
   std::FILE* stream = _fdopen(fd, "wb");
 #else
   std::FILE* stream = fchmod(fd, mode_for(path)) == 0 ? fdopen(fd, "wb") : nullptr;
 #endif
   if (stream == nullptr) {
+    const int failure = errno;
 #ifdef _WIN32
     _close(fd);
 #else
     close(fd);
 #endif
     remove_file(temp);
-    gTempLive[slot] = 0;
+    retire_slot(slot);
+    errno = failure;
     return std::nullopt;
   }
   // TextWriter hands over large blocks: they go to the file as they are.
@@ -190,7 +270,7 @@ bool commit_pending_file(PendingFile& file) {
   file.stream = nullptr;
   if (ok) ok = rename_over(temp, file.path);
   if (!ok) remove_file(temp);
-  gTempLive[file.slot] = 0;
+  retire_slot(file.slot);
   return ok;
 }
 
@@ -198,7 +278,7 @@ void discard_pending_file(PendingFile& file) {
   std::fclose(file.stream);
   file.stream = nullptr;
   remove_file(gTempPaths[file.slot]);
-  gTempLive[file.slot] = 0;
+  retire_slot(file.slot);
 }
 
 namespace {

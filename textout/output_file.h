@@ -20,8 +20,10 @@ struct PendingFile {
   int slot;          // its place in the list of temporaries removed on a signal
 };
 
-// Creates the temporary for `path`; nothing when it cannot be created (the
-// folder is not writable, or a folder stands at `path`).
+// Creates the temporary for `path`; nothing, with errno telling why, when it
+// cannot be created (the folder is not writable, a folder stands at `path`)
+// or `path` could not be replaced by it when finished (see
+// why_not_replaceable in the source).
 std::optional<PendingFile> create_pending_file(const std::string& path);
 // Closes the temporary and renames it over the path. False, with the
 // temporary removed, when any of it failed.
@@ -30,6 +32,6 @@ bool commit_pending_file(PendingFile& file);
 void discard_pending_file(PendingFile& file);
 
 // The same as a sink for a TextWriter: finish() commits, abandon() discards,
-// and a sink dropped before either discards. Nothing when the temporary
-// cannot be created.
+// and a sink dropped before either discards. Nothing, with errno telling
+// why, when the temporary cannot be created.
 std::unique_ptr<ByteSink> create_output_file(const std::string& path);

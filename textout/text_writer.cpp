@@ -1,6 +1,7 @@
 #include "textout/text_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -18,8 +19,10 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink, std::string name, Encodin
 TextWriter::TextWriter(std::FILE* stream, std::string name, Encoding encoding)
     : TextWriter(std::make_unique<StreamSink>(stream), std::move(name), encoding) {}
 
-TextWriter::TextWriter(std::string path)
-    : TextWriter(create_output_file(path), path, Encoding::Gbk) {}
+TextWriter::TextWriter(std::string path) : TextWriter(nullptr, std::move(path), Encoding::Gbk) {
+  sink_ = create_output_file(name_);
+  if (sink_ == nullptr) openError_ = errno;
+}
 
 // What is buffered still goes out (to a stream such as standard output it
 // matters), but a file not closed by then is given up.

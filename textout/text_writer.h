@@ -31,6 +31,8 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   bool is_open() const { return sink_ != nullptr; }
+  // For a file that could not be created: why, as an errno value.
+  int open_error() const { return openError_; }
   const std::string& name() const { return name_; }
   // Bytes taken so far, delivered or still buffered.
   std::uint64_t bytes_written() const { return delivered_ + used_; }
@@ -68,6 +70,7 @@ class TextWriter {
 
   std::unique_ptr<ByteSink> sink_;  // none once closed or discarded
   std::string name_;
+  int openError_ = 0;
   Encoding encoding_;
   bool failed_ = false;
   std::size_t used_ = 0;

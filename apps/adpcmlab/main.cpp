@@ -51,9 +51,7 @@ bool stops_before_experiment(ConvertOutcome outcome) {
          outcome == ConvertOutcome::CannotCreate || outcome == ConvertOutcome::ReadFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   ConsoleOutput output = prepare_console_output();
   TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "adpcmlab", kUsage, console)) {
@@ -79,3 +77,7 @@ int main(int argc, char** argv) {
                          conversion.filesWritten && dumpsWritten && consoleWritten;
   return succeeded ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded("adpcmlab", run, argc, argv); }

@@ -1,5 +1,9 @@
 #include "apps/common/standard_options.h"
 
+#include <new>
+
+#include "textout/diagnostics.h"
+
 std::optional<int> handle_standard_options(int argc, char** argv, std::string_view tool,
                                            std::string_view usage, TextWriter& console) {
   if (argc < 2) return std::nullopt;
@@ -12,4 +16,13 @@ std::optional<int> handle_standard_options(int argc, char** argv, std::string_vi
     return std::nullopt;
   }
   return console.flush() ? 0 : 1;
+}
+
+int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report_reason(tool, "out of memory");
+    return 1;
+  }
 }

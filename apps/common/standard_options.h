@@ -12,3 +12,8 @@
 // their input from the prompt.
 std::optional<int> handle_standard_options(int argc, char** argv, std::string_view tool,
                                            std::string_view usage, TextWriter& console);
+
+// Runs a tool's `run` and turns an allocation failure into one line on
+// standard error and status 1. Unwinding gives every unfinished output up, so
+// the earlier files stay and no temporary is left.
+int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, char** argv);

@@ -25,9 +25,7 @@ constexpr std::string_view kUsage =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   ConsoleOutput output = prepare_console_output();
   TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "wavtoh", kUsage, console)) {
@@ -40,3 +38,7 @@ int main(int argc, char** argv) {
   const bool succeeded = result.outcome == ConvertOutcome::Converted && result.filesWritten;
   return succeeded && consoleWritten ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded("wavtoh", run, argc, argv); }
