@@ -24,17 +24,16 @@ void write_comment_mono(TextWriter& header, const HeaderFacts& facts) {
   header.text(texts::kCommentClose);
 }
 
-// Streams the samples into the array and to every sink. False on a failed
-// read.
-bool write_entries(TextWriter& header, const HeaderFacts& facts, const HeaderLayout& layout,
-                   SampleSource& samples, std::span<SampleSink* const> sinks) {
+}  // namespace
+
+bool write_array_entries(TextWriter& header, std::uint32_t count, bool commaAfterLast,
+                         SampleSource& samples, std::span<SampleSink* const> sinks) {
   static std::uint8_t block[kBlock];  // static: the tools run on a small stack
-  ByteRun array{header, layout.commaAfterLast ? kArrayEntries : kArrayEntriesLastBare,
-                facts.sampleCount};
-  for (SampleSink* sink : sinks) sink->begin(facts.sampleCount);
+  ByteRun array{header, commaAfterLast ? kArrayEntries : kArrayEntriesLastBare, count};
+  for (SampleSink* sink : sinks) sink->begin(count);
   std::uint32_t done = 0;
-  while (done < facts.sampleCount) {
-    const std::size_t n = std::min<std::size_t>(facts.sampleCount - done, kBlock);
+  while (done < count) {
+    const std::size_t n = std::min<std::size_t>(count - done, kBlock);
     if (!samples.read({block, n})) return false;
     write_byte_run(array, block, n);
     for (SampleSink* sink : sinks) sink->take({block, n});
@@ -43,8 +42,6 @@ bool write_entries(TextWriter& header, const HeaderFacts& facts, const HeaderLay
   for (SampleSink* sink : sinks) sink->end();
   return true;
 }
-
-}  // namespace
 
 double duration_seconds(std::uint32_t dataSize) {
   constexpr float kSecondsPerByte = 0.000125f;
@@ -63,7 +60,8 @@ HeaderWritten write_header_file(TextWriter& header, const HeaderFacts& facts,
   if (layout.sizeDefine) header.print("\n%s   %d\n", {facts.sizeDefine, facts.sampleCount});
   header.print(texts::kArrayHead,
                {facts.array, facts.sampleCount, duration_seconds(facts.sampleCount)});
-  const bool whole = write_entries(header, facts, layout, samples, sinks);
+  const bool whole =
+      write_array_entries(header, facts.sampleCount, layout.commaAfterLast, samples, sinks);
   header.text("\n};\n");
   return whole ? HeaderWritten::Array : HeaderWritten::SourceFailed;
 }

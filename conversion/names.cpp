@@ -62,3 +62,28 @@ ConversionNames derive_names(const std::string& typedPath) {
   names.sizeDefine = "#define size_" + names.array;
   return names;
 }
+
+std::string sound_stem(std::string_view path) {
+  if (path == "-") return "stdin";
+  std::string_view name = last_component(path);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+std::string sound_array_name(std::string_view stem) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string array = "wav_";
+  for (char c : stem) {
+    const auto b = static_cast<unsigned char>(c);
+    if (is_identifier_byte(c)) {
+      array.push_back(c);
+    } else if (b < 0x80) {
+      array.push_back('_');
+    } else {
+      array.push_back(kHex[b >> 4]);
+      array.push_back(kHex[b & 0x0F]);
+    }
+  }
+  return array;
+}

@@ -39,3 +39,11 @@ struct ConversionNames {
 };
 
 ConversionNames derive_names(const std::string& typedPath);
+
+// The command line's names for a sound file: its stem is its last component
+// without the extension ("sounds/door.mp3" gives "door", standard input
+// "stdin"); the header is wav_<stem>.h; the array is wav_<stem> with ASCII
+// bytes a C identifier cannot hold as '_' and every other byte spelled in
+// hex, so names in other scripts stay apart (门铃 is wav_e997a8e99383).
+std::string sound_stem(std::string_view path);
+std::string sound_array_name(std::string_view stem);

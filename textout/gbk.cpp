@@ -17,7 +17,7 @@ struct GbkEntry {
 // is 0x5C: a character at the end of a // comment cannot splice the next line.
 // Add a row here when a text gains a new character; the encoding test checks
 // every text against an independent encoder.
-constexpr std::array<GbkEntry, 83> kGbkTable = {{
+constexpr std::array<GbkEntry, 84> kGbkTable = {{
     {0x4E0D, 0xB2, 0xBB},  // 不
     {0x4E2A, 0xB8, 0xF6},  // 个
     {0x4EF6, 0xBC, 0xFE},  // 件
@@ -75,6 +75,7 @@ constexpr std::array<GbkEntry, 83> kGbkTable = {{
     {0x6B64, 0xB4, 0xCB},  // 此
     {0x6BCF, 0xC3, 0xBF},  // 每
     {0x6CA1, 0xC3, 0xBB},  // 没
+    {0x6E90, 0xD4, 0xB4},  // 源
     {0x7387, 0xC2, 0xCA},  // 率
     {0x751F, 0xC9, 0xFA},  // 生
     {0x7528, 0xD3, 0xC3},  // 用

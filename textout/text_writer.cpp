@@ -19,7 +19,8 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink, std::string name, Encodin
 TextWriter::TextWriter(std::FILE* stream, std::string name, Encoding encoding)
     : TextWriter(std::make_unique<StreamSink>(stream), std::move(name), encoding) {}
 
-TextWriter::TextWriter(std::string path) : TextWriter(nullptr, std::move(path), Encoding::Gbk) {
+TextWriter::TextWriter(std::string path, Encoding encoding)
+    : TextWriter(nullptr, std::move(path), encoding) {
   sink_ = create_output_file(name_);
   if (sink_ == nullptr) openError_ = errno;
 }

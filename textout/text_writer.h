@@ -25,7 +25,7 @@ class TextWriter {
   TextWriter(std::FILE* stream, std::string name, Encoding encoding);
   // Creates an output file that replaces `path` when close() succeeds (see
   // output_file.h); check is_open(). Until then `path` keeps what it held.
-  explicit TextWriter(std::string path);
+  explicit TextWriter(std::string path, Encoding encoding = Encoding::Gbk);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;

@@ -58,6 +58,16 @@ inline constexpr std::string_view kCommentClose =
 inline constexpr std::string_view kArrayHead =
     "flash unsigned char %s[]={//数据大小:%d 时间长度:%3f\n\t";
 
+// The command line's header file: the sound file it was made from, in place
+// of the creation date.
+inline constexpr std::string_view kCommentSource = "** 源文件:%s\n";
+// The array head for avr-gcc (PROGMEM) and for plain C; the duration here is
+// the real one, samples over the rate.
+inline constexpr std::string_view kArrayHeadProgmem =
+    "const unsigned char %s[] PROGMEM={//数据大小:%d 时间长度:%3f\n\t";
+inline constexpr std::string_view kArrayHeadPlainC =
+    "const unsigned char %s[]={//数据大小:%d 时间长度:%3f\n\t";
+
 // The frame of every MATLAB plot script: `t` as the indices 0..n-1 (the
 // bound printed signed, so -1 when empty), then `y`, plotted in red.
 inline constexpr std::string_view kPlotOpen = "t=0:1:%d;\ny=[";
@@ -78,7 +88,7 @@ inline constexpr std::array kAll = {
     kCommentOpen,    kCreditLine,      kDateLine,       kCommentRate,
     kCommentStereo,  kCommentMono,     kCommentBits,    kCommentClose,
     kArrayHead,      kPlotOpen,        kPlotClose,      kDumpCreateFailed,
-    kPlotCreateFailed,
+    kPlotCreateFailed, kCommentSource,    kArrayHeadProgmem, kArrayHeadPlainC,
 };
 
 }  // namespace texts

@@ -1,4 +1,6 @@
-// wavtoh: converts <name>.wav into the C header wav_<name>.h.
+// wavtoh: converts a sound into the C header wav_<name>.h. With no
+// arguments it asks for a WAV file at the prompt; with files on the command
+// line it decodes, resamples and dithers them first.
 #include <cstdio>
 #include <utility>
 
@@ -6,24 +8,75 @@
 #include "conversion/convert_wav.h"
 #include "textout/console.h"
 
+#ifdef WAVTOH_HAS_AUDIO
+#include "apps/wavtoh/batch.h"
+#include "apps/wavtoh/command_line.h"
+#endif
+
 namespace {
 
 constexpr std::string_view kUsage =
     "Usage: wavtoh\n"
+    "       wavtoh [options] FILE...\n"
     "\n"
-    "Converts a WAV sound into C source for a microcontroller's program memory.\n"
-    "Takes no arguments: at the prompt, type the path of a WAV file without\n"
-    ".wav, such as sounds/door. For sounds/door.wav it writes wav_door.h into\n"
-    "the current folder, holding the samples as 'flash unsigned char\n"
-    "wav_door[]' behind a comment block in Chinese (GBK). An existing file is\n"
-    "replaced only once the new one is whole.\n"
+    "Converts a sound into C source for a microcontroller's program memory.\n"
     "\n"
-    "Exit status: 0 when the file was converted and written; 1 when no name\n"
-    "arrived, the input could not be opened or read, an output could not be\n"
-    "created or written, or the input was not a WAV file or was stereo.\n"
+    "Without arguments: at the prompt, type the path of an 8-bit mono WAV file\n"
+    "without .wav, such as sounds/door. For sounds/door.wav it writes wav_door.h\n"
+    "into the current folder, holding the samples as 'flash unsigned char\n"
+    "wav_door[]' behind a comment block in Chinese (GBK).\n"
+    "\n"
+    "With files: each FILE (WAV of any kind, AIFF, FLAC, Ogg, Opus, MP3; - reads\n"
+    "standard input) is mixed to mono, resampled, faded in and out, dithered to\n"
+    "8-bit unsigned samples and written as wav_<name>.h into the current folder,\n"
+    "with its rate and length as constants. A file that fails is named on\n"
+    "standard error and the others still convert.\n"
+    "  --rate HZ         output rate (default 8000)\n"
+    "  --gain DB         gain in dB (default 0)\n"
+    "  --normalize       loudest sample to full scale (instead of --gain)\n"
+    "  --fade MS         fade from and to silence at each end (default 5; 0: none)\n"
+    "  --dither KIND     tpdf (default) or none\n"
+    "  --style STYLE     flash (default): 'flash unsigned char';\n"
+    "                    avr-gcc: 'const unsigned char ... PROGMEM';\n"
+    "                    c: 'const unsigned char' (ESP32, RP2040, a host)\n"
+    "  --text CODE       the comment block in gbk (default) or utf-8\n"
+    "  --name NAME       the array's name (one FILE); the file is NAME.h\n"
+    "  -o, --output PATH the header file (one FILE) or a folder for them\n"
+    "  --preview PATH    also write what the array holds as an 8-bit WAV file\n"
+    "                    (one FILE), or into a folder as wav_<name>.wav\n"
+    "  -q, --quiet       no line per converted file\n"
+    "\n"
+    "Existing files are replaced, each only once the new one is whole.\n"
+    "\n"
+    "Exit status: 0 when every file was converted and written; 1 when no name\n"
+    "arrived, an input could not be opened, read or decoded, an output could not\n"
+    "be created or written, or the input was not a WAV file or was stereo (at\n"
+    "the prompt); 2 for options it does not understand.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
+
+int convert_at_the_prompt(TextWriter& console) {
+  const ConvertResult result = convert_wav(console, stdin, kPlainVariant);
+  // A console that could not take the report fails the run too.
+  const bool consoleWritten = console.flush();
+  const bool succeeded = result.outcome == ConvertOutcome::Converted && result.filesWritten;
+  return succeeded && consoleWritten ? 0 : 1;
+}
+
+int convert_command_line(int argc, char** argv, TextWriter& console) {
+#ifdef WAVTOH_HAS_AUDIO
+  const std::optional<CommandLine> line = parse_command_line(argc, argv);
+  if (!line) return 2;
+  return run_batch(*line, console);
+#else
+  (void)argc;
+  (void)argv;
+  (void)console;
+  std::fputs("wavtoh: this build decodes no sound files; run it without arguments\n", stderr);
+  return 2;
+#endif
+}
 
 int run(int argc, char** argv) {
   ConsoleOutput output = prepare_console_output();
@@ -31,12 +84,8 @@ int run(int argc, char** argv) {
   if (const auto status = handle_standard_options(argc, argv, "wavtoh", kUsage, console)) {
     return *status;
   }
-
-  const ConvertResult result = convert_wav(console, stdin, kPlainVariant);
-  // A console that could not take the report fails the run too.
-  const bool consoleWritten = console.flush();
-  const bool succeeded = result.outcome == ConvertOutcome::Converted && result.filesWritten;
-  return succeeded && consoleWritten ? 0 : 1;
+  if (argc > 1) return convert_command_line(argc, argv, console);
+  return convert_at_the_prompt(console);
 }
 
 }  // namespace

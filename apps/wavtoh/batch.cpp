@@ -1,0 +1,95 @@
+#include "apps/wavtoh/batch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_sound.h"
+#include "conversion/names.h"
+#include "textout/diagnostics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_folder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+std::string inside(const std::string& folder, const std::string& name) {
+  return (fs::path(folder) / name).string();
+}
+
+// Where one input's outputs go.
+SoundJob job_for(const CommandLine& line, const std::string& input) {
+  SoundJob job;
+  job.input = input;
+  job.sound = line.sound;
+  job.style = line.style;
+  job.text = line.text;
+  const std::string stem = sound_stem(input);
+  job.array = line.name.empty() ? sound_array_name(stem) : line.name;
+  const std::string headerName = (line.name.empty() ? "wav_" + stem : line.name) + ".h";
+  const std::string previewName = (line.name.empty() ? "wav_" + stem : line.name) + ".wav";
+  if (line.output.empty()) {
+    job.header = headerName;
+  } else {
+    job.header = is_folder(line.output) ? inside(line.output, headerName) : line.output;
+  }
+  if (!line.preview.empty()) {
+    job.preview = is_folder(line.preview) ? inside(line.preview, previewName) : line.preview;
+  }
+  return job;
+}
+
+// Several inputs need folders to put their outputs in.
+bool outputs_fit(const CommandLine& line) {
+  if (line.files.size() < 2) return true;
+  for (const std::string* path : {&line.output, &line.preview}) {
+    if (!path->empty() && !is_folder(*path)) {
+      report_reason("wavtoh", *path + ": with several files, -o and --preview name a folder");
+      return false;
+    }
+  }
+  return true;
+}
+
+void print_converted(TextWriter& console, const SoundJob& job, const SoundFacts& facts) {
+  const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
+  char numbers[160];
+  const double peakDb = facts.peak > 0 ? 20 * std::log10(facts.peak) : -INFINITY;
+  std::snprintf(numbers, sizeof numbers, "%llu samples at %u Hz, %.3f s, peak %.1f dBFS, %llu clipped",
+                static_cast<unsigned long long>(facts.sampleCount), facts.rate, seconds, peakDb,
+                static_cast<unsigned long long>(facts.clipped));
+  console.raw(job.input + " -> " + job.header + ": " + numbers + "\r\n");
+}
+
+}  // namespace
+
+int run_batch(const CommandLine& line, TextWriter& console) {
+  if (!outputs_fit(line)) return 1;
+  std::set<std::string> written;
+  bool allConverted = true;
+  for (const std::string& input : line.files) {
+    const SoundJob job = job_for(line, input);
+    // Two inputs of one name (a/door.wav, b/door.mp3) must not overwrite each other.
+    if (!written.insert(fs::absolute(job.header).lexically_normal().string()).second) {
+      report_reason(input, "its output " + job.header + " is another input's output; use -o or --name");
+      allConverted = false;
+      continue;
+    }
+    const SoundResult result = convert_sound(job);
+    if (!result.converted) {
+      report_reason(input, result.reason);
+      allConverted = false;
+      continue;
+    }
+    if (!line.quiet) print_converted(console, job, result.facts);
+  }
+  const bool consoleWritten = console.flush();
+  return allConverted && consoleWritten ? 0 : 1;
+}

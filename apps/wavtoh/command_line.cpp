@@ -1,0 +1,72 @@
+#include "apps/wavtoh/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "textout/diagnostics.h"
+
+namespace {
+
+// A C identifier: what --name must be.
+const CLI::Validator kIdentifier(
+    [](std::string& name) -> std::string {
+      const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+      const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+      if (name.empty() || !letter(name[0])) return "must start with a letter or _";
+      for (char c : name) {
+        if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
+      }
+      return {};
+    },
+    "C IDENTIFIER");
+
+void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::string& style,
+                    std::string& text) {
+  app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
+  app.add_option("--rate", line.sound.rate, "output rate in Hz")
+      ->check(CLI::Range(1000u, 192000u));
+  app.add_option("--gain", line.sound.gainDb, "gain in dB")->check(CLI::Range(-120.0, 120.0));
+  app.add_flag("--normalize", line.sound.normalize, "loudest sample to full scale")
+      ->excludes("--gain");
+  app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
+      ->check(CLI::Range(0.0, 10000.0));
+  app.add_option("--dither", dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
+  app.add_option("--style", style, "flash, avr-gcc or c")
+      ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
+  app.add_option("--text", text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
+  app.add_option("--name", line.name, "the array's name")->check(kIdentifier);
+  app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
+  app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
+  app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
+}
+
+}  // namespace
+
+std::optional<CommandLine> parse_command_line(int argc, char** argv) {
+  CommandLine line;
+  std::string dither = "tpdf";
+  std::string style = "flash";
+  std::string text = "gbk";
+  CLI::App app("wavtoh", "wavtoh");
+  app.set_help_flag();  // --help is the tool's own text
+  define_options(app, line, dither, style, text);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    report_reason("wavtoh", error.what());
+    report_reason("wavtoh", "see wavtoh --help");
+    return std::nullopt;
+  }
+  if (!line.name.empty() && line.files.size() > 1) {
+    report_reason("wavtoh", "--name names one array: give one FILE with it");
+    return std::nullopt;
+  }
+  line.sound.dither = dither == "none" ? Dither::None : Dither::Tpdf;
+  const std::map<std::string, ArrayStyle> styles = {
+      {"flash", ArrayStyle::Flash}, {"avr-gcc", ArrayStyle::AvrGcc}, {"c", ArrayStyle::PlainC}};
+  line.style = styles.at(style);
+  line.text = text == "utf-8" ? Encoding::Utf8 : Encoding::Gbk;
+  return line;
+}

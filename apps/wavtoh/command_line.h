@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound_options.h"
+#include "conversion/sound_header.h"
+#include "textout/encoding.h"
+
+// What `wavtoh [options] FILE...` asks for.
+struct CommandLine {
+  std::vector<std::string> files;  // "-" is standard input
+  SoundOptions sound;
+  ArrayStyle style = ArrayStyle::Flash;
+  Encoding text = Encoding::Gbk;
+  std::string name;     // the array's name, for one input; empty: from the file
+  std::string output;   // -o: a file for one input, a folder for several
+  std::string preview;  // --preview: the same
+  bool quiet = false;
+};
+
+// Parses the arguments (argv[0] is the program). On a mistake: nothing, with
+// the reason on standard error.
+std::optional<CommandLine> parse_command_line(int argc, char** argv);

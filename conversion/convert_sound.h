@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "audio/prepared_sound.h"
+#include "audio/sound_options.h"
+#include "conversion/sound_header.h"
+#include "textout/encoding.h"
+
+// One sound file of the command line, made into a header file (and, when
+// asked, a preview WAV of exactly what the array holds).
+struct SoundJob {
+  std::string input;    // a path, or "-" for standard input
+  std::string header;   // where the header file goes
+  std::string array;    // the array's name
+  std::string preview;  // where the preview goes; empty: none
+  SoundOptions sound;
+  ArrayStyle style = ArrayStyle::Flash;
+  Encoding text = Encoding::Gbk;
+};
+
+struct SoundResult {
+  bool converted;
+  std::string reason;  // why not, one line of English
+  SoundFacts facts;    // when converted
+};
+
+// Either every output is put in place whole, or none is touched.
+SoundResult convert_sound(const SoundJob& job);
+
+// The source's name as the header's comment shows it, in its encoding.
+std::string source_name_for_comment(const std::string& input, Encoding text);

@@ -1,0 +1,73 @@
+#include "conversion/sound_header.h"
+
+#include <string>
+
+#include "textout/texts.h"
+
+namespace {
+
+// The source's name as a comment can hold it: no line break, and nothing
+// that would end the comment early.
+std::string comment_safe(std::string_view name) {
+  std::string safe;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x20 || b == 0x7F) {
+      safe.push_back('?');
+    } else if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') {
+      safe += "*?";
+      ++i;
+    } else {
+      safe.push_back(name[i]);
+    }
+  }
+  return safe;
+}
+
+std::string_view declaration(ArrayStyle style) {
+  switch (style) {
+    case ArrayStyle::Flash: return texts::kArrayHead;
+    case ArrayStyle::AvrGcc: return texts::kArrayHeadProgmem;
+    case ArrayStyle::PlainC: break;
+  }
+  return texts::kArrayHeadPlainC;
+}
+
+void write_comment(TextWriter& header, const SoundHeaderFacts& facts) {
+  header.text(texts::kCommentOpen);
+  header.text(texts::kCreditLine);
+  header.print(texts::kCommentSource, {std::string_view(comment_safe(facts.source))});
+  header.print(texts::kCommentRate, {facts.rate});
+  header.text(texts::kCommentMono);
+  header.print(texts::kCommentBits, {std::uint32_t{8}});
+  header.text(texts::kCommentClose);
+}
+
+void write_constants(TextWriter& header, const SoundHeaderFacts& facts) {
+  const std::string prefix = macro_prefix(facts.array);
+  header.print("#ifndef %s_H\n#define %s_H\n\n", {std::string_view(prefix), std::string_view(prefix)});
+  if (facts.style == ArrayStyle::AvrGcc) header.text("#include <avr/pgmspace.h>\n\n");
+  header.print("#define %s_RATE %d\n", {std::string_view(prefix), facts.rate});
+  header.print("#define %s_LENGTH %d\n\n", {std::string_view(prefix), facts.sampleCount});
+}
+
+}  // namespace
+
+std::string macro_prefix(std::string_view array) {
+  std::string prefix(array);
+  for (char& c : prefix) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return prefix;
+}
+
+bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples,
+                        std::span<SampleSink* const> sinks) {
+  write_comment(header, facts);
+  write_constants(header, facts);
+  const double seconds = facts.rate == 0 ? 0.0 : static_cast<double>(facts.sampleCount) / static_cast<double>(facts.rate);
+  header.print(declaration(facts.style), {facts.array, facts.sampleCount, seconds});
+  const bool whole = write_array_entries(header, facts.sampleCount, true, samples, sinks);
+  header.text("\n};\n\n#endif\n");
+  return whole;
+}
