@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/firmware/avr_simulation.h"
+#include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
 

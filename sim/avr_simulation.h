@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Runs a firmware image in simavr and records what the player does: every
@@ -26,6 +28,10 @@ struct AvrTarget {
 
 inline constexpr AvrTarget kAtmega328p{"atmega328p", 16000000, 0x47, 11};
 inline constexpr AvrTarget kAtmega16{"atmega16", 8000000, 0x5C, 6};
+inline constexpr std::array kAvrTargets{kAtmega328p, kAtmega16};
+
+// The target of that simavr name, or nullptr.
+const AvrTarget* find_avr_target(std::string_view mcu);
 
 // Loads `elf` on `target` and runs it for `cycles` cycles.
 SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std::uint64_t cycles);
