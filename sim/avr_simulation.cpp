@@ -60,6 +60,7 @@ SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std:
     const int state = avr_run(avr);
     if (state == cpu_Done || state == cpu_Crashed) break;
   }
+  recorder.playback.pwmPinIsOutput = (avr->data[target.pwmPinDirection] >> target.pwmPinBit) & 1u;
   avr_terminate(avr);
   return recorder.playback;
 }

@@ -1,7 +1,7 @@
 // Runs a player image in simavr and prints every value it puts on the PWM
 // output, as "<seconds> <value>" lines, for plots of what the chip plays
 // (simavr itself prints a "Loaded ..." line for each section it loads).
-//   trace_firmware IMAGE.elf atmega328p|atmega16 SECONDS
+//   trace_firmware IMAGE.elf atmega328p|atmega16|atmega2560 SECONDS
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   const AvrTarget* target = argc == 4 ? find_avr_target(argv[2]) : nullptr;
   if (target == nullptr) {
-    std::fprintf(stderr, "usage: trace_firmware IMAGE.elf atmega328p|atmega16 SECONDS\n");
+    std::fprintf(stderr, "usage: trace_firmware IMAGE.elf atmega328p|atmega16|atmega2560 SECONDS\n");
     return 2;
   }
   const double seconds = std::atof(argv[3]);
