@@ -8,7 +8,7 @@
 #   tools/plot_firmware_example.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-trace="$root/build/ci-gcc/tests/trace_firmware"
+trace="$root/build/ci-gcc/trace_firmware"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make -s -C "$root/examples/firmware" OUT="$work" \

@@ -3,7 +3,11 @@
  * as the sample value, and an interrupt at the sample rate.
  *
  *   ATmega328P (Arduino Uno): output OC0A, pin PD6 (Arduino pin 6).
+ *   ATmega2560 (Arduino Mega): output OC0A, pin PB7 (Arduino pin 13).
  *   ATmega16: output OC0, pin PB3.
+ *
+ * Any other chip stops the build: where its output pin and timer registers
+ * are has not been checked, and a wrong pin plays nothing.
  *
  * Timer0 runs fast PWM with no prescaler, F_CPU / 256 (62.5 kHz at 16 MHz,
  * 31.25 kHz at 8 MHz), far above the sound. Timer1 counts F_CPU / 8000
@@ -16,36 +20,52 @@
 
 #include <avr/io.h>
 
+/* The rate wavtoh's headers are made for: samples a second. */
 #define SAMPLE_RATE 8000UL
 /* The middle of 8-bit unsigned sound: silence. */
 #define REST 128
 
-#if defined(OCR0A)
-/* ATmega328P and its relatives: Timer0 has two compare units. */
+#if defined(__AVR_ATmega328P__) || defined(__AVR_ATmega2560__)
+/* Timer0 has two compare units; A drives the output. */
 #define PWM_DUTY OCR0A
 #define SAMPLE_CLOCK_MASK TIMSK1
+#define SAMPLE_CLOCK_FLAGS TIFR1
 static inline void start_pwm_output(void) {
   PWM_DUTY = REST;
+#if defined(__AVR_ATmega328P__)
   DDRD |= _BV(DDD6);
+#else
+  DDRB |= _BV(DDB7);
+#endif
   TCCR0A = _BV(COM0A1) | _BV(WGM01) | _BV(WGM00); /* fast PWM, non-inverting */
   TCCR0B = _BV(CS00);                             /* no prescaler */
 }
-#else
-/* ATmega16: one compare unit. */
+#elif defined(__AVR_ATmega16__)
+/* One compare unit. */
 #define PWM_DUTY OCR0
 #define SAMPLE_CLOCK_MASK TIMSK
+#define SAMPLE_CLOCK_FLAGS TIFR
 static inline void start_pwm_output(void) {
   PWM_DUTY = REST;
   DDRB |= _BV(DDB3);
   TCCR0 = _BV(WGM01) | _BV(WGM00) | _BV(COM01) | _BV(CS00);
 }
+#else
+#error "pwm_output.h knows the output pin of the ATmega328P, ATmega2560 and ATmega16 only (-mmcu=atmega328p, atmega2560 or atmega16)"
 #endif
 
+/* Timer1 may be running already: the Arduino core starts it as a PWM timer,
+ * where OCR1A takes a new value only at the end of a period and a compare
+ * flag may be pending. So it is stopped and set up from scratch, and the
+ * first interrupt comes one whole sample period after the start. */
 static inline void start_sample_clock(void) {
-  OCR1A = F_CPU / SAMPLE_RATE - 1;
+  TCCR1B = 0;
   TCCR1A = 0;
-  TCCR1B = _BV(WGM12) | _BV(CS10); /* CTC, no prescaler */
+  TCNT1 = 0;
+  OCR1A = F_CPU / SAMPLE_RATE - 1;
+  SAMPLE_CLOCK_FLAGS = _BV(OCF1A); /* writing 1 clears the flag */
   SAMPLE_CLOCK_MASK |= _BV(OCIE1A);
+  TCCR1B = _BV(WGM12) | _BV(CS10); /* CTC, no prescaler */
 }
 
 static inline void stop_sample_clock(void) { SAMPLE_CLOCK_MASK &= (uint8_t)~_BV(OCIE1A); }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/firmware/avr_simulation.h"
+#include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
 
@@ -78,6 +78,8 @@ Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target
   std::vector<std::uint8_t> written;
   for (const PwmWrite& w : playback.writes) written.push_back(w.value);
   EXPECT_EQ(written, expected);
+  // The duty cycle reaches the outside only through the compare unit's own pin.
+  EXPECT_TRUE(playback.pwmPinIsOutput) << "the PWM pin is not an output on " << target.mcu;
 
   const auto period = static_cast<std::int64_t>(target.frequency / kSampleRate);
   Timing timing{0, 0.0};
@@ -114,6 +116,7 @@ void check_every_player(const fs::path& sound) {
   };
   for (const Player& p : {Player{"pwm_player-atmega328p.elf", kAtmega328p},
                           Player{"pwm_player-atmega16.elf", kAtmega16},
+                          Player{"pwm_player-atmega2560.elf", kAtmega2560},
                           Player{"arduino-atmega328p.elf", kAtmega328p}}) {
     SCOPED_TRACE(p.image);
     const SimulatedPlayback playback = simulate((out / p.image).string(), p.target,
@@ -161,9 +164,12 @@ TEST(FirmwarePlayback, SpeechMadeAtTestTimePlaysToo) {
   TempDir dir;
   shell("espeak-ng -w " + quoted(dir / "voice.wav") + " 'Played from flash.' 2>&1");
   // 8-bit unsigned mono at 8 kHz, at most 1.5 s: it must fit the ATmega16.
+  // The dash, the plus and the dot in the name do not fit a C identifier:
+  // the Makefile must name the array as wavtoh does, or no player builds.
+  const fs::path speech = dir / "played-from+flash.v1.wav";
   shell("sox " + quoted(dir / "voice.wav") + " -r 8000 -c 1 -b 8 -e unsigned-integer " +
-        quoted(dir / "speech.wav") + " trim 0 1.5 2>&1");
-  check_every_player(dir / "speech.wav");
+        quoted(speech) + " trim 0 1.5 2>&1");
+  check_every_player(speech);
 }
 
 }  // namespace

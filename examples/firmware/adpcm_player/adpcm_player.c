@@ -50,6 +50,7 @@ int main(void) {
   start_pwm_output();
   if (SAMPLES > 0) nextSample = decode(0);
   start_sample_clock();
+  set_sleep_mode(SLEEP_MODE_IDLE); /* the only sleep in which Timer0 and Timer1 run */
   sei();
   for (;;) {
     sleep_mode();

@@ -4,8 +4,9 @@
  * timers and wiring), 8000 samples a second. When the sound is over the
  * output rests at 128 and the chip sleeps.
  *
- * Builds for the ATmega328P at 16 MHz and the ATmega16 at 8 MHz. The sound
- * is wav_chime.h, made by wavtoh from examples/chime.wav; build with
+ * Builds for the ATmega328P and the ATmega2560 at 16 MHz and the ATmega16 at
+ * 8 MHz (pwm_output.h refuses other chips). The sound is wav_chime.h, made
+ * by wavtoh from examples/chime.wav; build with
  * -DSOUND_HEADER='"wav_door.h"' -DSOUND=wav_door for another.
  */
 #include <avr/interrupt.h>
@@ -43,8 +44,9 @@ int main(void) {
   start_pwm_output();
   if (sizeof SOUND > 0) nextSample = FLASH_BYTE(SOUND, 0);
   start_sample_clock();
+  set_sleep_mode(SLEEP_MODE_IDLE); /* the only sleep in which Timer0 and Timer1 run */
   sei();
   for (;;) {
-    sleep_mode(); /* idle: the timers keep running */
+    sleep_mode();
   }
 }

@@ -1,4 +1,4 @@
-#include "tests/firmware/avr_simulation.h"
+#include "sim/avr_simulation.h"
 
 #include <simavr/sim_avr.h>
 #include <simavr/sim_elf.h>
@@ -32,6 +32,13 @@ void on_interrupt_running(avr_irq_t*, std::uint32_t running, void* param) {
 
 }  // namespace
 
+const AvrTarget* find_avr_target(std::string_view mcu) {
+  for (const AvrTarget& target : kAvrTargets) {
+    if (mcu == target.mcu) return &target;
+  }
+  return nullptr;
+}
+
 SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std::uint64_t cycles) {
   elf_firmware_t firmware{};
   if (elf_read_firmware(elf.c_str(), &firmware) != 0) throw std::runtime_error("cannot read " + elf);
@@ -53,6 +60,7 @@ SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std:
     const int state = avr_run(avr);
     if (state == cpu_Done || state == cpu_Crashed) break;
   }
+  recorder.playback.pwmPinIsOutput = (avr->data[target.pwmPinDirection] >> target.pwmPinBit) & 1u;
   avr_terminate(avr);
   return recorder.playback;
 }
