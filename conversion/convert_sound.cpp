@@ -7,6 +7,7 @@
 
 #include "conversion/names.h"
 #include "conversion/preview_wav.h"
+#include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
 #ifndef _WIN32
@@ -32,7 +33,7 @@ class PreparedSamples : public SampleSource {
 };
 
 std::string create_failure(const TextWriter& file) {
-  return "cannot create " + file.name() + ": " + std::strerror(file.open_error());
+  return "cannot create " + file.name() + ": " + system_reason(file.open_error());
 }
 
 }  // namespace
@@ -96,9 +97,9 @@ SoundResult convert_sound(const SoundJob& job) {
     }
   }
   // The header first: a preview is worth nothing without it.
-  if (!header.close()) return {false, "cannot write " + job.header + ": " + std::strerror(errno), facts};
+  if (!header.close()) return {false, "cannot write " + job.header + ": " + system_reason(errno), facts};
   if (preview && !preview->close()) {
-    return {false, "cannot write " + job.preview + ": " + std::strerror(errno), facts};
+    return {false, "cannot write " + job.preview + ": " + system_reason(errno), facts};
   }
   return {true, {}, facts};
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 // "/*", the title, the two attribution lines and the sample-rate line.
 void write_comment_opening(TextWriter& header, const HeaderFacts& facts) {

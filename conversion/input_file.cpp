@@ -1,5 +1,7 @@
 #include "conversion/input_file.h"
 
+#include "textout/diagnostics.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -34,7 +36,7 @@ std::int64_t tell64(std::FILE* f) { return ftello(f); }
 std::FILE* open_regular_file(const std::string& path, std::string& whyNot) {
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
-    whyNot = std::strerror(errno);
+    whyNot = system_reason(errno);
     return nullptr;
   }
   struct _stat64 status {};
@@ -52,18 +54,18 @@ std::FILE* open_regular_file(const std::string& path, std::string& whyNot) {
   // Non-blocking, so that opening a pipe with no writer returns at once.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    whyNot = std::strerror(errno);
+    whyNot = system_reason(errno);
     return nullptr;
   }
   struct stat status {};
   std::FILE* stream = nullptr;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    whyNot = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : kNotRegular;
+    whyNot = S_ISDIR(status.st_mode) ? system_reason(EISDIR) : kNotRegular;
   } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
     stream = fdopen(fd, "rb");
   }
   if (stream == nullptr) {
-    if (whyNot.empty()) whyNot = std::strerror(errno);
+    if (whyNot.empty()) whyNot = system_reason(errno);
     close(fd);
   }
   return stream;

@@ -8,7 +8,7 @@
 set -euo pipefail
 packages=(
   cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libc-bin
-  libclang-rt-14-dev valgrind
+  libclang-rt-14-dev valgrind clang-tidy
   sox ffmpeg espeak-ng sndfile-programs python3
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf

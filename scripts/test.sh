@@ -3,7 +3,7 @@
 #  1. GCC, warnings as errors: the whole suite, then the end-to-end runs once
 #     more under valgrind;
 #  2. clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
-#     errors: the whole suite again;
+#     errors: the whole suite again; then clang-tidy over the code;
 #  3. a bounded fuzz session of the conversion (FUZZ_SECONDS, default 120),
 #     two thirds from memory, one third through real files;
 #  4. the Windows build (MinGW-w64), its end-to-end runs under Wine, and the
@@ -28,6 +28,14 @@ fi
 
 echo "== clang build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset ci-sanitize
+
+if ! missing run-clang-tidy-14 clang-tidy; then
+  echo "== clang-tidy (.clang-tidy: findings are errors)"
+  run-clang-tidy-14 -p build/ci-sanitize -quiet \
+    "$PWD/(textout|conversion|adpcm|audio|apps|sim|tools)/" > build/clang-tidy.log 2>&1 ||
+    { grep -E 'error:|warning:' build/clang-tidy.log | sort -u | head -n 60; exit 1; }
+  echo "clang-tidy: no findings"
+fi
 
 fuzz_seconds=${FUZZ_SECONDS:-120}
 corpus=$(mktemp -d)

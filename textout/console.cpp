@@ -75,7 +75,7 @@ namespace {
 // would pick it: LC_ALL, then LC_CTYPE, then LANG.
 const char* named_ctype_locale() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
+    const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): before any thread
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
@@ -97,10 +97,11 @@ Encoding console_encoding() {
   if (isatty(fileno(stdout)) == 0) return Encoding::Gbk;
   // Containers often name a UTF-8 locale that is not installed: setlocale
   // then fails, but the terminal still expects UTF-8.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the locale is set once, at the start
   if (std::setlocale(LC_CTYPE, "") == nullptr) {
     return names_utf8(named_ctype_locale()) ? Encoding::Utf8 : Encoding::Gbk;
   }
-  const char* codeset = nl_langinfo(CODESET);
+  const char* codeset = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe): as above
   return std::strcmp(codeset, "UTF-8") == 0 ? Encoding::Utf8 : Encoding::Gbk;
 }
 

@@ -14,5 +14,9 @@ void report_reason(std::string_view subject, std::string_view reason) {
 }
 
 void report_system_reason(std::string_view subject, int error) {
-  report_reason(subject, std::strerror(error));
+  report_reason(subject, system_reason(error));
+}
+
+const char* system_reason(int error) {
+  return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): the tools run one thread
 }

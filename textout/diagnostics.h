@@ -9,3 +9,5 @@
 void report_reason(std::string_view subject, std::string_view reason);
 // The same with the reason the system gave for `error` (an errno value).
 void report_system_reason(std::string_view subject, int error);
+// The system's words for an errno value.
+const char* system_reason(int error);

@@ -283,7 +283,7 @@ void discard_pending_file(PendingFile& file) {
 
 namespace {
 
-class OutputFileSink : public ByteSink {
+class OutputFileSink final : public ByteSink {
  public:
   explicit OutputFileSink(PendingFile file) : file_(std::move(file)) {}
   ~OutputFileSink() override { abandon(); }

@@ -9,11 +9,12 @@
 
 int main(int argc, char** argv) {
   const AvrTarget* target = argc == 4 ? find_avr_target(argv[2]) : nullptr;
-  if (target == nullptr) {
+  char* end = nullptr;
+  const double seconds = target != nullptr ? std::strtod(argv[3], &end) : 0.0;
+  if (target == nullptr || end == argv[3] || *end != '\0' || !(seconds > 0.0)) {
     std::fprintf(stderr, "usage: trace_firmware IMAGE.elf atmega328p|atmega16|atmega2560 SECONDS\n");
     return 2;
   }
-  const double seconds = std::atof(argv[3]);
   const SimulatedPlayback playback =
       simulate(argv[1], *target, static_cast<std::uint64_t>(seconds * target->frequency));
   for (const PwmWrite& w : playback.writes) {
