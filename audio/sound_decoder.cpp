@@ -70,9 +70,10 @@ std::string sndfile_reason(const char* text) {
 
 std::string open_failure(const char* sndfileReason) {
   const std::string reason = sndfile_reason(sndfileReason);
-  // libsndfile checks the header's rate and channel count only as a whole.
+  // What libsndfile says when the header's sample rate is 0 (or, read as a
+  // signed number, negative); the channel count has reasons of its own.
   if (reason.find("SF_INFO struct incomplete") != std::string::npos) {
-    return "the header gives a sample rate of 0 Hz or an impossible channel count";
+    return "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)";
   }
   return "not a sound file libsndfile can read: " + reason;
 }
