@@ -1,0 +1,108 @@
+#include "audio/prepared_sound.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "audio/decode_pass.h"
+#include "audio/quantize_pass.h"
+#include "audio/sample_count.h"
+#include "audio/sound_decoder.h"
+#include "audio/sound_error.h"
+
+namespace {
+
+// Normalizing aims the loudest sample this far from full scale, in steps: as
+// far as the dither can push a sample before it would clip. Without dither
+// the top level is 127 steps up, and the loudest sample lands there.
+constexpr double kNormalizedPeakTpdf = 126.5 / 128.0;
+constexpr double kNormalizedPeakPlain = 127.0 / 128.0;
+
+std::string text(const char* format, auto... values) {
+  char line[200];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+bool rate_supported(std::uint32_t rate) { return rate >= kMinSoundRate && rate <= kMaxSoundRate; }
+
+// Why the options cannot be used, or "".
+std::string options_problem(const SoundOptions& options) {
+  if (!rate_supported(options.rate)) {
+    return text("output rate %u Hz is outside %u to %u Hz", options.rate, kMinSoundRate,
+                kMaxSoundRate);
+  }
+  if (!options.normalize && !(std::fabs(options.gainDb) <= kMaxGainDb)) {
+    return text("gain must be between -%g and +%g dB", kMaxGainDb, kMaxGainDb);
+  }
+  if (!(options.fadeMs >= 0) || !std::isfinite(options.fadeMs)) {
+    return "fade must be a length of 0 ms or more";
+  }
+  return "";
+}
+
+double linear_gain(const SoundOptions& options, double peak) {
+  if (!options.normalize) return std::pow(10.0, options.gainDb / 20.0);
+  if (peak <= 0) return 1;  // silence stays silence
+  return (options.dither == Dither::Tpdf ? kNormalizedPeakTpdf : kNormalizedPeakPlain) / peak;
+}
+
+PreparedSound prepare(SoundDecoder decoder, const SoundOptions& options) {
+  const InputFormat& format = decoder.format();
+  if (!rate_supported(format.rate)) {
+    throw SoundError(text("sample rate %u Hz is outside the %u to %u Hz converted", format.rate,
+                          kMinSoundRate, kMaxSoundRate));
+  }
+  MonoSignal signal = decode_to_mono(decoder, options.rate);
+  if (signal.inputFrames == 0) throw SoundError("no audio frames");
+  const std::uint64_t count = resampled_count(signal.inputFrames, format.rate, options.rate);
+  if (count == 0) {
+    throw SoundError(text("too short: %llu frames at %u Hz make no sample at %u Hz",
+                          static_cast<unsigned long long>(signal.inputFrames), format.rate,
+                          options.rate));
+  }
+
+  Shaping shaping;
+  shaping.gain = linear_gain(options, signal.peak);
+  shaping.fade = make_edge_fade(options.fadeMs, options.rate, count);
+  // A sound already on the 8-bit levels and left at its loudness is kept
+  // exactly; only the fades' rounding then differs from plain copying.
+  shaping.dither = options.dither == Dither::Tpdf && !(signal.onLevels && shaping.gain == 1.0);
+  Spool<std::uint8_t> bytes;
+  const QuantizedFacts quantized = quantize_to_bytes(signal.samples, count, shaping, bytes);
+
+  SoundFacts facts;
+  facts.inputFrames = signal.inputFrames;
+  facts.inputRate = format.rate;
+  facts.inputChannels = format.channels;
+  facts.formatName = format.name;
+  facts.rate = options.rate;
+  facts.sampleCount = count;
+  facts.gainDb = 20.0 * std::log10(shaping.gain);
+  facts.peak = quantized.peak;
+  facts.clipped = quantized.clipped;
+  facts.dithered = shaping.dither;
+  return PreparedSound(std::move(facts), std::move(bytes));
+}
+
+std::variant<PreparedSound, std::string> prepare_from(const std::function<SoundDecoder()>& open,
+                                                      const SoundOptions& options) {
+  if (std::string problem = options_problem(options); !problem.empty()) return problem;
+  try {
+    return prepare(open(), options);
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}
+
+}  // namespace
+
+std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
+                                                       const SoundOptions& options) {
+  return prepare_from([&path] { return SoundDecoder::open_path(path); }, options);
+}
+
+std::variant<PreparedSound, std::string> prepare_sound_from_memory(
+    std::span<const std::uint8_t> bytes, const SoundOptions& options) {
+  return prepare_from([bytes] { return SoundDecoder::open_memory(bytes); }, options);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+struct soxr;  // libsoxr's resampler
+
+// Receives each block of samples as it is ready.
+using SampleSink = std::function<void(std::span<const float>)>;
+
+// A libsoxr stream resampler for one channel of floats, at its high quality
+// (20-bit, linear phase). Its output is aligned with its input (the filter's
+// delay is taken out), and after flush() it has given
+// input × outRate / inRate samples, rounded.
+class Resampler {
+ public:
+  Resampler(std::uint32_t inRate, std::uint32_t outRate);  // throws SoundError
+  ~Resampler();
+  Resampler(const Resampler&) = delete;
+  Resampler& operator=(const Resampler&) = delete;
+
+  void process(std::span<const float> input, const SampleSink& sink);
+  // No more input: gives the rest.
+  void flush(const SampleSink& sink);
+
+ private:
+  soxr* soxr_;
+  std::vector<float> output_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+// What a sound file says about itself once opened.
+struct InputFormat {
+  std::uint32_t rate = 0;
+  int channels = 0;
+  std::string name;  // as format_name gives it
+  // Frames the file states it holds, when it states them exactly (not for an
+  // Ogg stream without a final position, nor for an MP3 without a length tag).
+  std::int64_t statedFrames = -1;
+};
+
+// A sound file opened for reading through libsndfile, decoded to floats in
+// which full scale is 1.0. Opening and reading throw SoundError with a
+// one-line reason.
+class SoundDecoder {
+ public:
+  // A file by its path (a regular file, or a link to one), or "-" for
+  // standard input: a pipe there is copied to an unnamed temporary file first,
+  // since most formats need to seek.
+  static SoundDecoder open_path(const std::string& path);
+  // Bytes in memory, which must outlive the decoder.
+  static SoundDecoder open_memory(std::span<const std::uint8_t> bytes);
+
+  ~SoundDecoder();
+  SoundDecoder(SoundDecoder&& other) noexcept;
+  SoundDecoder& operator=(SoundDecoder&&) = delete;
+  SoundDecoder(const SoundDecoder&) = delete;
+  SoundDecoder& operator=(const SoundDecoder&) = delete;
+
+  const InputFormat& format() const { return format_; }
+  // Decodes whole frames, interleaved, into `samples` (room for at least one
+  // frame); returns the number of frames, 0 at the end.
+  std::size_t read_frames(std::span<float> samples);
+  std::uint64_t frames_read() const { return framesRead_; }
+
+  struct MemoryReader;
+
+ private:
+  SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<MemoryReader> memory);
+
+  SNDFILE* file_;
+  std::unique_ptr<MemoryReader> memory_;
+  InputFormat format_;
+  std::uint64_t framesRead_ = 0;
+};

@@ -1,0 +1,415 @@
+// The front end on sounds built in memory, checked against what the rules
+// say: lengths, the mix, fades, dither, gain, 8-bit input kept as it is, and
+// the reasons for refusing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <numeric>
+#include <random>
+
+#include "audio/quantizer.h"
+#include "tests/audio/audio_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace audio_testing;
+
+SoundOptions plain(std::uint32_t rate = 8000) {
+  SoundOptions options;
+  options.rate = rate;
+  options.fadeMs = 0;
+  options.dither = Dither::None;
+  return options;
+}
+
+std::vector<std::int16_t> to_pcm16(std::span<const float> samples) {
+  std::vector<std::int16_t> out(samples.size());
+  std::transform(samples.begin(), samples.end(), out.begin(),
+                 [](float x) { return static_cast<std::int16_t>(std::lround(x * 32767)); });
+  return out;
+}
+
+// ---------------------------------------------------------------- lengths
+
+struct LengthCase {
+  std::uint32_t inRate;
+  std::uint32_t outRate;
+  std::uint64_t frames;
+};
+
+class AudioLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(AudioLength, SampleCountIsFramesTimesRateRatioAndTheSignalIsInPlace) {
+  const LengthCase c = GetParam();
+  const double seconds = static_cast<double>(c.frames) / c.inRate;
+  const auto source = sine(440, 0.5, c.inRate, seconds);
+  ASSERT_EQ(source.size(), c.frames);
+  const Prepared out = prepare_bytes(pcm16_wav(c.inRate, 1, to_pcm16(source)), plain(c.outRate));
+
+  const double exact = static_cast<double>(c.frames) * c.outRate / c.inRate;
+  EXPECT_LE(std::fabs(static_cast<double>(out.facts.sampleCount) - exact), 0.5) << exact;
+  EXPECT_EQ(out.samples.size(), out.facts.sampleCount);
+  EXPECT_EQ(out.facts.inputFrames, c.frames);
+  EXPECT_EQ(out.facts.inputRate, c.inRate);
+  EXPECT_EQ(out.facts.rate, c.outRate);
+  EXPECT_EQ(out.facts.formatName, "WAV 16-bit");
+  // The same sine at the output rate, sample for sample: no delay, no loss
+  // beyond 8-bit rounding (43.9 dB for this level). The filter's run-in at
+  // each end is left out.
+  if (out.samples.size() > 400) {
+    const auto expected = sine(440, 0.5, c.outRate, exact / c.outRate);
+    EXPECT_GT(snr_db(expected, levels(out.samples), 64, out.samples.size() - 64), 40.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, AudioLength,
+    testing::Values(LengthCase{8000, 8000, 8000}, LengthCase{22050, 8000, 22050 * 2 + 7},
+                    LengthCase{44100, 8000, 44100}, LengthCase{48000, 16000, 48001},
+                    LengthCase{11025, 8000, 11025 + 3}, LengthCase{96000, 8000, 96000 + 47},
+                    LengthCase{8000, 22050, 7999}, LengthCase{16000, 11025, 16000 + 1},
+                    LengthCase{44100, 44100, 1000}, LengthCase{16000, 8000, 3},
+                    LengthCase{8000, 44100, 1}));
+
+TEST(AudioMix, ChannelsBecomeTheirMean) {
+  constexpr std::uint32_t kRate = 44100;
+  const auto a = sine(300, 0.6, kRate, 1);
+  const auto b = sine(1250, 0.3, kRate, 1);
+  std::vector<float> frames;
+  for (std::size_t i = 0; i < a.size(); ++i) frames.insert(frames.end(), {a[i], b[i], 0.0f});
+  const Prepared out = prepare_bytes(float_wav(kRate, 3, frames), plain());
+  EXPECT_EQ(out.facts.inputChannels, 3);
+  EXPECT_EQ(out.facts.formatName, "WAV 32-bit float");
+  const auto mixedA = sine(300, 0.2, 8000, 1);
+  const auto mixedB = sine(1250, 0.1, 8000, 1);
+  std::vector<float> expected(mixedA.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = mixedA[i] + mixedB[i];
+  EXPECT_GT(snr_db(expected, levels(out.samples), 64, expected.size() - 64), 33.0);
+}
+
+// ---------------------------------------------------------------- fades
+
+// A slow swell (5 Hz) that sits at full scale where it starts and ends: the
+// worst case for a click, since playback steps from the resting level to the
+// top at once, and its own steps are small (half a step at most), so what is
+// measured at the ends is the fade.
+std::string tone_at_full_scale() {
+  return float_wav(8000, 1, sine(5, 0.99, 8000, 1, std::numbers::pi / 2));
+}
+
+TEST(AudioFade, DefaultStartsAndEndsAtRestWithSmallSteps) {
+  const Prepared out = prepare_bytes(tone_at_full_scale());
+  const std::size_t n = out.samples.size();
+  EXPECT_EQ(out.samples.front(), 128);
+  EXPECT_EQ(out.samples.back(), 128);
+  // 5 ms: the fade's steepest step is 128 × 0.99 × π/80 = 5 steps, plus the
+  // dither's 2 and the rounding's 1.
+  const std::size_t fade = 40;
+  EXPECT_LE(largest_step(out.samples, 0, fade), 8);
+  EXPECT_LE(largest_step(out.samples, n - fade, n), 8);
+}
+
+TEST(AudioFade, ZeroStartsAtOnceAndTouchesOnlyTheEnds) {
+  const Prepared off = prepare_bytes(tone_at_full_scale(), plain());
+  // 128 + 128 × 0.99 = 254.7, at both ends.
+  EXPECT_EQ(off.samples.front(), 255);
+  EXPECT_EQ(off.samples.back(), 255);
+
+  SoundOptions faded = plain();
+  faded.fadeMs = 10;
+  const Prepared on = prepare_bytes(tone_at_full_scale(), faded);
+  const std::size_t n = on.samples.size(), fade = 80;
+  ASSERT_EQ(n, off.samples.size());
+  EXPECT_TRUE(
+      std::equal(on.samples.begin() + fade, on.samples.end() - fade, off.samples.begin() + fade));
+  EXPECT_EQ(on.samples.front(), 128);
+  EXPECT_EQ(on.samples.back(), 128);
+  EXPECT_NE(on.samples[fade / 2], off.samples[fade / 2]);
+}
+
+TEST(AudioFade, EndStepShrinksWithTheFadeLength) {
+  std::printf("fade ms | first | last | largest step in the first/last 20 ms\n");
+  int before = 256;
+  for (const double ms : {0.0, 1.0, 2.0, 5.0, 10.0, 20.0}) {
+    SoundOptions options = plain();
+    options.fadeMs = ms;
+    const Prepared out = prepare_bytes(tone_at_full_scale(), options);
+    const std::size_t n = out.samples.size(), edge = 160;
+    const int step =
+        std::max(largest_step(out.samples, 0, edge), largest_step(out.samples, n - edge, n));
+    std::printf("%7g | %5d | %4d | %d\n", ms, out.samples.front(), out.samples.back(), step);
+    EXPECT_LE(step, before);
+    before = step;
+    if (ms == kDefaultFadeMs) {
+      EXPECT_LE(step, 6);
+    }
+  }
+}
+
+TEST(AudioFade, LongerThanHalfTheSoundFadesEachHalf) {
+  SoundOptions options = plain();
+  options.fadeMs = 10000;
+  const Prepared out = prepare_bytes(float_wav(8000, 1, std::vector<float>(101, 0.5f)), options);
+  ASSERT_EQ(out.samples.size(), 101u);
+  EXPECT_EQ(out.samples.front(), 128);
+  EXPECT_EQ(out.samples.back(), 128);
+  EXPECT_EQ(*std::max_element(out.samples.begin(), out.samples.end()), out.samples[50]);
+  EXPECT_GE(out.samples[50], 190);
+}
+
+// ---------------------------------------------------------------- dither
+
+struct DitherMeasure {
+  double noisePower;     // of the rounding error, in steps²
+  double correlation;    // of the error with the signal
+  double worstHarmonic;  // error power at harmonics 2..9 over the mean error power
+};
+
+// A quiet 441 Hz sine of `steps` 8-bit steps, rounded with and without dither.
+DitherMeasure measure_rounding(double steps, Dither dither) {
+  constexpr std::uint32_t kRate = 8000;
+  const auto x = sine(441, steps / 128, kRate, 1);
+  SoundOptions options = plain();
+  options.dither = dither;
+  const Prepared out = prepare_bytes(float_wav(kRate, 1, x), options);
+  std::vector<double> error(x.size());
+  double power = 0, cross = 0, signal = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double wanted = 128.0 * x[i];
+    error[i] = out.samples[i] - 128.0 - wanted;
+    power += error[i] * error[i];
+    cross += error[i] * wanted;
+    signal += wanted * wanted;
+  }
+  DitherMeasure m{power / x.size(), cross / std::sqrt(power * signal), 0};
+  for (int h = 2; h <= 9; ++h) {
+    m.worstHarmonic = std::max(m.worstHarmonic, tone_power(error, 441.0 * h, kRate) / m.noisePower);
+  }
+  return m;
+}
+
+TEST(AudioDither, TpdfMakesTheErrorNoiseIndependentOfTheSignal) {
+  for (const double steps : {0.4, 3.0}) {
+    SCOPED_TRACE(steps);
+    const DitherMeasure tpdf = measure_rounding(steps, Dither::Tpdf);
+    const DitherMeasure none = measure_rounding(steps, Dither::None);
+    std::printf(
+        "sine of %.1f steps: TPDF error %.3f steps², correlation %+.3f, worst harmonic "
+        "%+.1f dB over the floor; no dither: %.3f steps², %+.3f, %+.1f dB\n",
+        steps, tpdf.noisePower, tpdf.correlation, 10 * std::log10(tpdf.worstHarmonic),
+        none.noisePower, none.correlation, 10 * std::log10(none.worstHarmonic));
+    // Rounding (1/12) plus triangular dither (1/6): 1/4 step², whatever the signal.
+    EXPECT_NEAR(tpdf.noisePower, 0.25, 0.025);
+    EXPECT_LT(std::fabs(tpdf.correlation), 0.05);
+    EXPECT_LT(tpdf.worstHarmonic, 10.0);  // within the spread of a flat floor
+  }
+  // Without dither the error follows the signal: the quieter sine vanishes
+  // (the error is the signal itself), the louder one gets harmonics.
+  EXPECT_LT(measure_rounding(0.4, Dither::None).correlation, -0.99);
+  EXPECT_GT(measure_rounding(3.0, Dither::None).worstHarmonic, 100.0);
+}
+
+TEST(AudioDither, RunsGiveTheSameBytes) {
+  const std::string wav = float_wav(8000, 1, sine(441, 0.01, 8000, 0.5));
+  EXPECT_EQ(prepare_bytes(wav).samples, prepare_bytes(wav).samples);
+}
+
+TEST(AudioQuantizer, SilenceStaysAtRestAndShortPausesAreDithered) {
+  std::vector<double> input(10, 0.0);  // leading silence
+  for (int pause = 0; pause < 50; ++pause) {
+    input.insert(input.end(), 20, 0.3);
+    input.insert(input.end(), 5, 0.0);  // a pause inside the sound
+  }
+  input.insert(input.end(), 100, 0.0);  // a silence
+  input.insert(input.end(), 20, 0.3);
+  input.insert(input.end(), 7, 0.0);  // trailing silence
+  Quantizer quantizer(true);
+  std::vector<std::uint8_t> out;
+  quantizer.add(std::span(input).first(500), out);
+  quantizer.add(std::span(input).subspan(500), out);
+  quantizer.finish(out);
+  ASSERT_EQ(out.size(), input.size());
+
+  const auto all_rest = [&out](std::size_t first, std::size_t count) {
+    return std::all_of(out.begin() + first, out.begin() + first + count,
+                       [](std::uint8_t u) { return u == 128; });
+  };
+  EXPECT_TRUE(all_rest(0, 10));
+  EXPECT_TRUE(all_rest(10 + 50 * 25, 100));
+  EXPECT_TRUE(all_rest(input.size() - 7, 7));
+  std::size_t ditheredPauseSamples = 0;
+  for (int pause = 0; pause < 50; ++pause) {
+    for (std::size_t i = 0; i < 5; ++i)
+      ditheredPauseSamples += out[10 + pause * 25 + 20 + i] != 128;
+  }
+  EXPECT_GT(ditheredPauseSamples, 25u);  // a quarter of them, on average
+}
+
+// ---------------------------------------------------------------- gain
+
+TEST(AudioGain, GainScalesAndReportsThePeak) {
+  SoundOptions options = plain();
+  options.gainDb = 20 * std::log10(2.0);
+  const Prepared out = prepare_bytes(float_wav(8000, 1, sine(441, 0.25, 8000, 1)), options);
+  EXPECT_NEAR(out.facts.gainDb, 6.0206, 1e-4);
+  EXPECT_NEAR(out.facts.peak, 0.5, 1e-3);
+  EXPECT_EQ(out.facts.clipped, 0u);
+  EXPECT_GT(snr_db(sine(441, 0.5, 8000, 1), levels(out.samples)), 40.0);
+}
+
+TEST(AudioGain, NormalizeBringsThePeakToFullScaleWithoutClipping) {
+  for (const Dither dither : {Dither::Tpdf, Dither::None}) {
+    SoundOptions options = plain();
+    options.normalize = true;
+    options.dither = dither;
+    const Prepared out = prepare_bytes(float_wav(8000, 1, sine(441, 0.25, 8000, 1)), options);
+    // As far as the dither may still push a sample without clipping.
+    const double top = dither == Dither::Tpdf ? 126.5 / 128 : 127.0 / 128;
+    EXPECT_NEAR(out.facts.peak, top, 1e-6);
+    EXPECT_NEAR(out.facts.gainDb, 20 * std::log10(top / 0.25), 1e-3);
+    EXPECT_EQ(out.facts.clipped, 0u);
+    if (dither == Dither::None) {
+      EXPECT_EQ(*std::max_element(out.samples.begin(), out.samples.end()), 255);
+    }
+  }
+}
+
+TEST(AudioGain, ClippedSamplesAreCountedAndHeldAtTheRails) {
+  SoundOptions options = plain();
+  options.gainDb = 12;
+  const auto x = sine(441, 0.5, 8000, 1);
+  const Prepared out = prepare_bytes(float_wav(8000, 1, x), options);
+  const double gain = std::pow(10.0, 12 / 20.0);
+  std::uint64_t beyond = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double level = 128 + 128 * gain * x[i];
+    if (level >= 255.5 || level < -0.5) {
+      ++beyond;
+      EXPECT_TRUE(out.samples[i] == 0 || out.samples[i] == 255) << i;
+    }
+  }
+  EXPECT_GT(beyond, 1000u);
+  EXPECT_EQ(out.facts.clipped, beyond);
+  EXPECT_NEAR(out.facts.peak, 0.5 * gain, 1e-3);
+}
+
+TEST(AudioGain, NormalizingSilenceLeavesIt) {
+  SoundOptions options;
+  options.normalize = true;
+  const Prepared out = prepare_bytes(float_wav(8000, 1, std::vector<float>(800, 0.0f)), options);
+  EXPECT_EQ(out.facts.gainDb, 0);
+  EXPECT_EQ(out.facts.peak, 0);
+  EXPECT_TRUE(std::all_of(out.samples.begin(), out.samples.end(), [](auto u) { return u == 128; }));
+}
+
+TEST(AudioGain, NotANumberInAFloatFileCountsAsSilence) {
+  std::vector<float> samples = sine(441, 0.5, 8000, 0.1);
+  samples[100] = std::nanf("");
+  samples[200] = INFINITY;
+  samples[300] = -INFINITY;
+  samples[400] = 1e30f;
+  SoundOptions options;
+  options.normalize = true;
+  const Prepared out = prepare_bytes(float_wav(8000, 1, samples), options);
+  EXPECT_EQ(out.samples.size(), samples.size());
+  EXPECT_TRUE(std::isfinite(out.facts.peak));
+}
+
+// ---------------------------------------------------------------- 8-bit input
+
+TEST(AudioEightBit, AnEightBitSoundAtItsRateIsKeptAsItIs) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> bytes(4000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  std::vector<std::uint8_t> stereo;
+  for (const auto b : bytes) stereo.insert(stereo.end(), {b, b});
+
+  SoundOptions unfaded;  // dither asked for, but there is nothing to round
+  unfaded.fadeMs = 0;
+  for (const auto& wav : {pcm8_wav(8000, 1, bytes), pcm8_wav(8000, 2, stereo)}) {
+    const Prepared out = prepare_bytes(wav, unfaded);
+    EXPECT_EQ(out.samples, bytes);
+    EXPECT_FALSE(out.facts.dithered);
+    EXPECT_EQ(out.facts.formatName, "WAV 8-bit");
+  }
+  // With the default fade, only the 40 samples at each end change.
+  const Prepared faded = prepare_bytes(pcm8_wav(8000, 1, bytes));
+  EXPECT_TRUE(std::equal(faded.samples.begin() + 40, faded.samples.end() - 40, bytes.begin() + 40));
+  // Any other gain has to be rounded again, so it is dithered.
+  SoundOptions quieter = unfaded;
+  quieter.gainDb = -6;
+  EXPECT_TRUE(prepare_bytes(pcm8_wav(8000, 1, bytes), quieter).facts.dithered);
+}
+
+// ---------------------------------------------------------------- refusals
+
+using testing_support::chunk;
+using testing_support::fmt_payload;
+using testing_support::riff;
+
+struct RefusalCase {
+  const char* name;
+  std::string bytes;
+  const char* reason;  // the whole of it, or its start when it ends in ':'
+};
+
+TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
+  const std::string someFrames(8, '\x10');
+  const RefusalCase cases[] = {
+      {"text", "This is a text file, not a sound.\n",
+       "not a sound file libsndfile can read: Format not recognised"},
+      {"empty", "", "empty file (0 bytes)"},
+      {"no frames", riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", "")}),
+       "no audio frames"},
+      {"0 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 0, 16)), chunk("data", someFrames)}),
+       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
+      {"2^31 Hz",
+       riff({chunk("fmt ", fmt_payload(1, 1, 0x80000000u, 16)), chunk("data", someFrames)}),
+       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
+      {"0 channels", riff({chunk("fmt ", fmt_payload(1, 0, 8000, 16)), chunk("data", someFrames)}),
+       "not a sound file libsndfile can read: Channel count is zero"},
+      {"2000 channels",
+       riff({chunk("fmt ", fmt_payload(1, 2000, 8000, 16)), chunk("data", someFrames)}),
+       "not a sound file libsndfile can read: Too many channels specified"},
+      {"500 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 500, 16)), chunk("data", someFrames)}),
+       "sample rate 500 Hz is outside the 1000 to 768000 Hz converted"},
+      {"one frame", pcm16_wav(44100, 1, std::vector<std::int16_t>{1000}),
+       "too short: 1 frames at 44100 Hz make no sample at 8000 Hz"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = refusal_for_bytes(c.bytes);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(reason.find('\n'), std::string::npos);
+  }
+}
+
+TEST(AudioBadInput, PathsThatAreNoSoundFile) {
+  testing_support::TempDir dir;
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(refusal_for_path(dir.path().string()), "a folder, not a sound file");
+  EXPECT_EQ(refusal_for_path((dir / "missing.wav").string()),
+            "cannot open the file: No such file or directory");
+  EXPECT_EQ(refusal_for_path(fifo), "not a regular file");
+}
+
+TEST(AudioBadInput, OptionsOutsideTheirRange) {
+  const std::string wav = float_wav(8000, 1, sine(441, 0.5, 8000, 0.1));
+  SoundOptions options;
+  options.rate = 0;
+  EXPECT_EQ(refusal_for_bytes(wav, options), "output rate 0 Hz is outside 1000 to 768000 Hz");
+  options = {};
+  options.gainDb = std::nan("");
+  EXPECT_EQ(refusal_for_bytes(wav, options), "gain must be between -100 and +100 dB");
+  options = {};
+  options.fadeMs = -1;
+  EXPECT_EQ(refusal_for_bytes(wav, options), "fade must be a length of 0 ms or more");
+}
+
+}  // namespace
