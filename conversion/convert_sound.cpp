@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "audio/sound_error.h"
 #include "conversion/names.h"
 #include "conversion/preview_wav.h"
 #include "textout/diagnostics.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, on Debian and as root, everything the build and the tests use:
-# compilers and test libraries, the independent WAV writers and readers
+# compilers, the audio libraries of wavtoh's command line, test libraries, the independent WAV writers and readers
 # (sox, ffmpeg, espeak-ng, libsndfile, Python), a microcontroller C compiler
 # with the Arduino AVR core and the simavr simulator for the example firmware,
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
@@ -8,6 +8,7 @@
 set -euo pipefail
 packages=(
   cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libc-bin
+  pkg-config libsndfile1-dev libsoxr-dev libcli11-dev
   libclang-rt-14-dev valgrind clang-tidy
   sox ffmpeg espeak-ng sndfile-programs python3
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev

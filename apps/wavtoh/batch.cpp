@@ -78,13 +78,13 @@ int run_batch(const CommandLine& line, TextWriter& console) {
     const SoundJob job = job_for(line, input);
     // Two inputs of one name (a/door.wav, b/door.mp3) must not overwrite each other.
     if (!written.insert(fs::absolute(job.header).lexically_normal().string()).second) {
-      report_reason(input, "its output " + job.header + " is another input's output; use -o or --name");
+      report_reason("wavtoh: " + input, "its output " + job.header + " is another input's output; use -o or --name");
       allConverted = false;
       continue;
     }
     const SoundResult result = convert_sound(job);
     if (!result.converted) {
-      report_reason(input, result.reason);
+      report_reason("wavtoh: " + input, result.reason);
       allConverted = false;
       continue;
     }
