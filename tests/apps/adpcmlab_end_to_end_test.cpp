@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
+#include <set>
 #include <string>
 
 #include "tests/apps/expected_output.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
@@ -15,149 +17,27 @@ using namespace testing_support;
 using namespace expected;
 namespace fs = std::filesystem;
 
-const std::string kAdpcmlab = program_under_test("ADPCMLAB_EXE", ADPCMLAB_EXE);
-
-using Files = std::map<std::string, std::string>;
-
-RunResult run_adpcmlab(const TempDir& dir, std::string_view input) {
-  return run_program(kAdpcmlab, dir.path(), input);
-}
-
-// Every file in the folder but the input.
-Files outputs(const TempDir& dir, const std::string& input) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name != input) files[name] = read_file(entry.path());
-  }
-  return files;
-}
-
-std::string plot(std::string_view bound, std::string_view values) {
-  return "t=0:1:" + std::string(bound) + ";\r\ny=[" + std::string(values) + "];\r\nplot(t,y,'r');";
-}
-
-// Dumps of an experiment that ran on `count` zero samples (after a
-// refusal, or a stereo file whose samples were never read).
-Files zero_dumps(int count) {
-  std::string zeros;
-  std::string codes;
-  std::string zeroValues;
-  std::string codeValues;
-  for (int i = 0; i < count; ++i) {
-    zeros += "0x00,";
-    zeroValues += "0 ";
-    if (i % 2 == 1) {
-      codes += "0x11,";  // zero samples code as 1, two to a byte
-      codeValues += "17 ";
-    }
-  }
-  const std::string bound = std::to_string(count - 1);
-  const std::string codeBound = std::to_string(count / 2 - 1);
-  return {{"wave.txt", zeros},           {"adpcm.txt", codes},
-          {"pcm.txt", zeros},            {"pred.txt", zeros},
-          {"wav.m", plot(bound, zeroValues)}, {"adpcm.m", plot(codeBound, codeValues)},
-          {"pcm.m", plot(bound, zeroValues)}, {"pred.m", plot(bound, zeroValues)}};
-}
-
-const std::string kRising = {0, 4, 10, 20, 40, 70, 90, 100, 99, 101, 90};
-
-// The codes, reconstruction and decoded signal of kRising, worked out by
-// hand (see the codec's tests for the steps). The odd run's last sample has
-// no stored code: the decoder reads code 0 from the cleared byte after the
-// codes and moves on from 103 by the eighth of step 16.
-struct RisingRun {
-  std::string name;
-  std::size_t samples;
-  Files files;
-};
-
-const RisingRun kRisingRuns[] = {
-    {"r", 11,
-     {{"wav_r.h", "0x00,0x04,0x0a,0x14,0x28,0x46,0x5a,0x64,0x63,0x65,\r\n\t0x5a\r\n};\r\n"},
-      {"mr.m", plot("10", " 0 4 10 20 40 70 90 100 99 101 90")},
-      {"wave.txt", "0x00,0x04,0x0a,0x14,0x28,0x46,0x5a,0x64,0x63,0x65,\r\n0x5a,"},
-      {"adpcm.txt", "0x17,0x12,0x63,0x21,0x00,"},
-      {"pcm.txt", "0x00,0x03,0x09,0x13,0x27,0x46,0x5a,0x63,0x65,0x67,\r\n0x69,"},
-      {"pred.txt", "0x00,0x03,0x09,0x13,0x27,0x46,0x5a,0x63,0x65,0x67,\r\n0x59,"},
-      {"wav.m", plot("10", "0 4 10 20 40 70 90 100 99 101 90 ")},
-      {"adpcm.m", plot("4", "23 18 99 33 0 ")},
-      {"pcm.m", plot("10", "0 3 9 19 39 70 90 99 101 103 105 ")},
-      {"pred.m", plot("10", "0 3 9 19 39 70 90 99 101 103 89 ")}}},
-    {"t", 10,
-     {{"wav_t.h", "0x00,0x04,0x0a,0x14,0x28,0x46,0x5a,0x64,0x63,0x65\r\n\t\r\n};\r\n"},
-      {"mt.m", plot("9", " 0 4 10 20 40 70 90 100 99 101")},
-      {"wave.txt", "0x00,0x04,0x0a,0x14,0x28,0x46,0x5a,0x64,0x63,0x65,\r\n"},
-      {"adpcm.txt", "0x17,0x12,0x63,0x21,0x00,"},
-      {"pcm.txt", "0x00,0x03,0x09,0x13,0x27,0x46,0x5a,0x63,0x65,0x67,\r\n"},
-      {"pred.txt", "0x00,0x03,0x09,0x13,0x27,0x46,0x5a,0x63,0x65,0x67,\r\n"},
-      {"wav.m", plot("9", "0 4 10 20 40 70 90 100 99 101 ")},
-      {"adpcm.m", plot("4", "23 18 99 33 0 ")},
-      {"pcm.m", plot("9", "0 3 9 19 39 70 90 99 101 103 ")},
-      {"pred.m", plot("9", "0 3 9 19 39 70 90 99 101 103 ")}}},
-};
-
 TEST(AdpcmlabEndToEnd, OddAndEvenRunsOfRisingSamples) {
-  for (const RisingRun& r : kRisingRuns) {
-    SCOPED_TRACE(std::to_string(r.samples) + " samples");
+  for (const std::size_t samples : {11u, 10u}) {
+    SCOPED_TRACE(std::to_string(samples) + " samples");
     TempDir dir;
-    write_file(dir / (r.name + ".wav"), pcm8_mono(kRising.substr(0, r.samples)));
-    const RunResult run = run_adpcmlab(dir, r.name + "\n");
+    write_file(dir / "r.wav", pcm8_mono(kRising.substr(0, samples)));
+    const RunResult run = run_tool(kAdpcmlab, dir, "r\n");
     EXPECT_EQ(run.exitStatus, 0);
-    const auto riffSize = static_cast<std::uint32_t>(36 + r.samples + r.samples % 2);
+    const auto riffSize = static_cast<std::uint32_t>(36 + samples + samples % 2);
     EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) +
-                                   data_utf8(static_cast<std::int64_t>(r.samples)) +
-                                   "\a\n完成!!\nOK!\n"));
-    // The header file: comment block, size constant and array head before
-    // the entries above.
-    Files expectedFiles = r.files;
-    const std::string header = "wav_" + r.name + ".h";
-    const std::string seconds = r.samples == 11 ? "0.001375" : "0.001250";
-    expectedFiles[header] = mono_comment_gbk(8000, 8) + "\r\n#define size_wav_" + r.name + "   " +
-                            std::to_string(r.samples) + "\r\n" +
-                            array_head_gbk("wav_" + r.name, static_cast<std::int64_t>(r.samples),
-                                           seconds) +
-                            expectedFiles[header];
-    EXPECT_EQ(outputs(dir, r.name + ".wav"), expectedFiles);
+                                   data_utf8(static_cast<std::int64_t>(samples)) +
+                                   kExperimentDone));
+    EXPECT_EQ(files_in(dir.path(), "r.wav"), rising_lab_files("r", samples));
   }
 }
 
 TEST(AdpcmlabEndToEnd, NoSamples) {
   TempDir dir;
   write_file(dir / "z.wav", pcm8_mono(""));
-  const RunResult run = run_adpcmlab(dir, "z");
+  const RunResult run = run_tool(kAdpcmlab, dir, "z");
   EXPECT_EQ(run.exitStatus, 0);
-  Files expectedFiles = zero_dumps(0);
-  expectedFiles["wav_z.h"] = mono_comment_gbk(8000, 8) + "\r\n#define size_wav_z   0\r\n" +
-                             array_head_gbk("wav_z", 0, "0.000000") + "\r\n};\r\n";
-  expectedFiles["mz.m"] = plot("-1", "");
-  EXPECT_EQ(outputs(dir, "z.wav"), expectedFiles);
-}
-
-TEST(AdpcmlabEndToEnd, StereoRunsTheExperimentOnZeros) {
-  TempDir dir;
-  write_file(dir / "st.wav", riff({chunk("fmt ", fmt_payload(1, 2, 8000, 8)), chunk("data", "abcd")}));
-  const RunResult run = run_adpcmlab(dir, "st");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(40, 8000, 8, 2) +
-                                 report_utf8(40, 8000, 8, 2) + data_utf8(4) +
-                                 "\a立体声!!\a\n完成!!\nOK!\n"));
-  Files expectedFiles = zero_dumps(4);
-  expectedFiles["wav_st.h"] = iconv_gbk(crlf(comment_opening_utf8(8000) + "** 立体声\n"));
-  expectedFiles["mst.m"] = "";
-  EXPECT_EQ(outputs(dir, "st.wav"), expectedFiles);
-}
-
-TEST(AdpcmlabEndToEnd, NotWavRunsTheExperimentOnNothing) {
-  TempDir dir;
-  write_file(dir / "v.wav", "RIFF\x04\0\0\0AVI ");
-  const RunResult run = run_adpcmlab(dir, "v");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, console_gbk(kPrompt + "不是WAV格式文件\n\a不是WAV文件\a\n完成!!\nOK!\n"));
-  Files expectedFiles = zero_dumps(0);
-  expectedFiles["wav_v.h"] = "";
-  expectedFiles["mv.m"] = "";
-  EXPECT_EQ(outputs(dir, "v.wav"), expectedFiles);
+  EXPECT_EQ(files_in(dir.path(), "z.wav"), empty_lab_files("z"));
 }
 
 TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
@@ -165,12 +45,12 @@ TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
   std::string samples(70000, '\0');
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i % 251);
   write_file(dir / "big.wav", pcm8_mono(samples));
-  const RunResult run = run_adpcmlab(dir, "big");
+  const RunResult run = run_tool(kAdpcmlab, dir, "big");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.out.ends_with(
-      console_gbk(data_utf8(70000) + "\a采样数据超过65535字节,实验只取前65535字节\n\a\n完成!!\nOK!\n")));
+      console_gbk(data_utf8(70000) + "\a采样数据超过65535字节,实验只取前65535字节\n" + kExperimentDone)));
 
-  const Files files = outputs(dir, "big.wav");
+  const Files files = files_in(dir.path(), "big.wav");
   const std::string& header = files.at("wav_big.h");
   EXPECT_NE(header.find("#define size_wav_big   70000\r\n"), std::string::npos);
   // All 70000 samples reach the header file and the sample plot: 7000 lines
@@ -192,32 +72,16 @@ TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
   EXPECT_TRUE(files.at("adpcm.m").starts_with("t=0:1:32766;\r\n"));
 }
 
-TEST(AdpcmlabEndToEnd, SecondRunOverwritesEveryFile) {
-  TempDir dir;
-  write_file(dir / "r.wav", pcm8_mono(kRising));
-  ASSERT_EQ(run_adpcmlab(dir, "r").exitStatus, 0);
-  const Files first = outputs(dir, "r.wav");
-  ASSERT_EQ(first.size(), 10u);
-  const RunResult second = run_adpcmlab(dir, "r");
-  EXPECT_EQ(second.exitStatus, 0);
-  EXPECT_EQ(outputs(dir, "r.wav"), first);
-}
-
-TEST(AdpcmlabEndToEnd, MissingInputEndsBeforeTheExperiment) {
-  TempDir dir;
-  const RunResult run = run_adpcmlab(dir, "gone");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, console_gbk(kPrompt + "没有此文件\n"));
-  EXPECT_TRUE(outputs(dir, "").empty());
-}
-
 TEST(AdpcmlabEndToEnd, PlotScriptThatCannotBeCreatedEndsTheRun) {
   TempDir dir;
   write_file(dir / "p.wav", pcm8_mono("ab"));
   fs::create_directory(dir / "mp.m");
-  const RunResult run = run_adpcmlab(dir, "p");
+  const RunResult run = run_tool(kAdpcmlab, dir, "p");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
+  // The plot script is created only once the header file could be: a
+  // failure leaves neither behind, and no dump follows.
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"mp.m", "p.wav"}));
 }
 
 TEST(AdpcmlabEndToEnd, DumpThatCannotBeCreatedIsSkipped) {
@@ -225,11 +89,11 @@ TEST(AdpcmlabEndToEnd, DumpThatCannotBeCreatedIsSkipped) {
   write_file(dir / "r.wav", pcm8_mono(kRising));
   fs::create_directory(dir / "pcm.txt");
   fs::create_directory(dir / "adpcm.m");
-  const RunResult run = run_adpcmlab(dir, "r");
+  const RunResult run = run_tool(kAdpcmlab, dir, "r");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(run.out.ends_with(console_gbk("OK!\n创建文件失败!\n创建文件m失败!\n")));
-  const Files files = outputs(dir, "r.wav");
-  EXPECT_EQ(files.at("pcm.m"), plot("10", "0 3 9 19 39 70 90 99 101 103 105 "));
+  const Files files = files_in(dir.path(), "r.wav");
+  EXPECT_EQ(files.at("pcm.m"), plot_script("10", "0 3 9 19 39 70 90 99 101 103 105 "));
 }
 
 }  // namespace

@@ -3,24 +3,21 @@
 // multiple of its size.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "tests/apps/expected_output.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
 using namespace testing_support;
 using namespace expected;
 namespace fs = std::filesystem;
-
-const std::string kWavtoh = program_under_test("WAVTOH_EXE", WAVTOH_EXE);
-const std::string kAdpcmlab = program_under_test("ADPCMLAB_EXE", ADPCMLAB_EXE);
 
 std::uintmax_t bytes_written(const TempDir& dir, const std::string& input) {
   std::uintmax_t total = 0;
@@ -38,11 +35,11 @@ TEST(Robustness, HugeClaimedSizesAtEveryPositionStayBounded) {
   for (std::size_t at = 0; at + 4 <= base.size(); ++at) {
     std::string file = base;
     file.replace(at, 4, "\xff\xff\xff\xff");
-    for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
+    for (const Tool& tool : kBothTools) {
       TempDir dir;
       write_file(dir / "h.wav", file);
-      const RunResult run = run_program(tool, dir.path(), "h");
-      SCOPED_TRACE("0xFFFFFFFF at offset " + std::to_string(at) + ", " + tool);
+      const RunResult run = run_tool(tool, dir, "h");
+      SCOPED_TRACE("0xFFFFFFFF at offset " + std::to_string(at) + ", " + tool.name);
       ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus;
       // Header file: at most 8 bytes an input byte; adpcmlab's ten files
       // together at most 40; plus the fixed texts.
@@ -55,7 +52,7 @@ TEST(Robustness, HugeClaimedSizesAtEveryPositionStayBounded) {
 TEST(Robustness, InputThatIsNoReadableFile) {
   TempDir dir;
   fs::create_directory(dir / "x.wav");
-  const RunResult run = run_program(kWavtoh, dir.path(), "x");
+  const RunResult run = run_tool(kWavtoh, dir, "x");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, console_gbk(kPrompt + "没有此文件\n"));
   EXPECT_FALSE(fs::exists(dir / "wav_x.h"));
@@ -63,7 +60,7 @@ TEST(Robustness, InputThatIsNoReadableFile) {
   if (geteuid() != 0) {  // permissions bind everyone but root
     write_file(dir / "locked.wav", pcm8_mono("ab"));
     fs::permissions(dir / "locked.wav", fs::perms::none);
-    const RunResult locked = run_program(kWavtoh, dir.path(), "locked");
+    const RunResult locked = run_tool(kWavtoh, dir, "locked");
     EXPECT_EQ(locked.exitStatus, 1);
     EXPECT_EQ(locked.out, console_gbk(kPrompt + "没有此文件\n"));
   }
@@ -78,8 +75,9 @@ TEST(Robustness, ReadOnlyFolder) {
   fs::permissions(dir / "x.wav", fs::perms::owner_read | fs::perms::others_read);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    const RunResult run = run_program(tool, dir.path(), "x", asUser);
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    const RunResult run = run_program(tool.path, dir.path(), "x", asUser);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
   }
@@ -89,19 +87,12 @@ TEST(Robustness, OutputsThatFailWhileWritingKeepTheEarlierFiles) {
   // A full disk, as a limit on the size of every file the tool writes: the
   // 20000-sample header, plot script and dumps all pass it, the console not.
   const std::string bigger = pcm8_mono(std::string(20000, '\x90'));
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    SCOPED_TRACE(tool);
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
     TempDir dir;
-    write_file(dir / "x.wav", pcm8_mono("earlier"));
-    ASSERT_EQ(run_program(tool, dir.path(), "x").exitStatus, 0);
-    std::map<std::string, std::string> earlier;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      earlier[entry.path().filename()] = read_file(entry.path());
-    }
-    write_file(dir / "x.wav", bigger);
-    earlier["x.wav"] = bigger;
+    const Files earlier = earlier_run_then(tool, dir, bigger);
 
-    const RunResult run = run_program(tool, dir.path(), "x", "", "", 8192);
+    const RunResult run = run_program(tool.path, dir.path(), "x", "", "", 8192);
     EXPECT_EQ(run.exitStatus, 1);
     for (const auto& [name, bytes] : earlier) {
       if (name == "x.wav") continue;
@@ -112,30 +103,27 @@ TEST(Robustness, OutputsThatFailWhileWritingKeepTheEarlierFiles) {
       // The experiment still runs after the conversion's failures.
       EXPECT_NE(run.out.find("OK!\r\n"), std::string::npos);
     }
-    std::map<std::string, std::string> after;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      after[entry.path().filename()] = read_file(entry.path());
-    }
-    EXPECT_EQ(after, earlier);  // every file as before, no temporary left
+    EXPECT_EQ(files_in(dir.path()), earlier);  // every file as before
+    EXPECT_EQ(names_in(dir.path()), names_of(earlier));  // no temporary left
   }
 }
 
 TEST(CommandLine, HelpAndVersionAndOtherArguments) {
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    const std::string name = tool == kWavtoh ? "wavtoh" : "adpcmlab";
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
     TempDir dir;
     write_file(dir / "x.wav", pcm8_mono("ab"));
-    const RunResult help = run_program(tool, dir.path(), "x", "", "--help");
+    const RunResult help = run_program(tool.path, dir.path(), "x", "", "--help");
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: " + name + "\r\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: " + tool.name + "\r\n")) << help.out;
     EXPECT_NE(help.out.find("Exit status: 0 when"), std::string::npos);
-    const RunResult version = run_program(tool, dir.path(), "x", "", "--version");
+    const RunResult version = run_program(tool.path, dir.path(), "x", "", "--version");
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out, name + " " + WAVTOH_VERSION + "\r\n");
+    EXPECT_EQ(version.out, tool.name + " " + kToolVersion + "\r\n");
     // Neither option reads the prompt or writes a file.
     EXPECT_FALSE(fs::exists(dir / "wav_x.h"));
     // Any other argument is ignored: the run converts as always.
-    const RunResult other = run_program(tool, dir.path(), "x", "", "x.wav");
+    const RunResult other = run_program(tool.path, dir.path(), "x", "", "x.wav");
     EXPECT_EQ(other.exitStatus, 0);
     EXPECT_TRUE(other.out.starts_with(console_gbk(kPrompt)));
     EXPECT_TRUE(fs::exists(dir / "wav_x.h"));
@@ -143,16 +131,21 @@ TEST(CommandLine, HelpAndVersionAndOtherArguments) {
 }
 
 TEST(Robustness, ConsoleThatFailsWhileWriting) {
+  // Standard output is /dev/full, where every write fails: a conversion
+  // still writes its files, and every run, --help and --version too, ends
+  // with status 1.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "SKIP: no /dev/full";
-  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    TempDir dir;
-    write_file(dir / "x.wav", pcm8_mono("ab"));
-    const std::string command = "cd '" + dir.path().string() + "' && echo x | " +
-                                (wrapper != nullptr ? wrapper : "") + " '" + tool + "' > /dev/full";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << tool << ": " << status;
-    EXPECT_TRUE(fs::exists(dir / "wav_x.h"));
+  for (const Tool& tool : kBothTools) {
+    for (const std::string argument : {"", "--help", "--version"}) {
+      SCOPED_TRACE(tool.name + " " + argument);
+      TempDir dir;
+      write_file(dir / "x.wav", pcm8_mono("ab"));
+      EXPECT_EQ(run_shell("cd '" + dir.path().string() + "' && echo x | " + shell_words(tool) +
+                          " " + argument + " > /dev/full"),
+                1);
+      // Only the conversion writes a file.
+      EXPECT_EQ(fs::exists(dir / "wav_x.h"), argument.empty());
+    }
   }
 }
 

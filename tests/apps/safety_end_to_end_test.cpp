@@ -12,14 +12,15 @@
 
 #include <csignal>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/apps/expected_output.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
@@ -27,66 +28,80 @@ using namespace testing_support;
 using namespace expected;
 namespace fs = std::filesystem;
 
-const std::string kWavtoh = program_under_test("WAVTOH_EXE", WAVTOH_EXE);
-const std::string kAdpcmlab = program_under_test("ADPCMLAB_EXE", ADPCMLAB_EXE);
-
-using Files = std::map<std::string, std::string>;
-
-Files files_in(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename()] = read_file(entry.path());
-  }
-  return files;
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
 // 32 MiB of samples: long enough that the tool is still copying when the
 // test acts on the report it prints before the copy.
 const std::size_t kLongSize = 32u << 20;
 std::string long_sound() { return pcm8_mono(std::string(kLongSize, '\x81')); }
 const std::string kDataLine = console_gbk(data_utf8(static_cast<std::int64_t>(kLongSize)));
 
-// A folder holding x.wav and the files of an earlier, finished run.
-Files prepare_earlier_run(const TempDir& dir, const std::string& tool) {
-  write_file(dir / "x.wav", pcm8_mono("earlier"));
-  EXPECT_EQ(run_program(tool, dir.path(), "x").exitStatus, 0);
-  write_file(dir / "x.wav", long_sound());
-  return files_in(dir.path());
-}
-
 TEST(SafetyEndToEnd, InputCutWhileConvertingKeepsTheEarlierFiles) {
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    SCOPED_TRACE(tool);
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
     TempDir dir;
-    Files before = prepare_earlier_run(dir, tool);
-    const RunResult run = run_program_until(tool, dir.path(), "x", kDataLine, [&](int) {
+    Files before = earlier_run_then(tool, dir, long_sound());
+    const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine, [&](int) {
       fs::resize_file(dir / "x.wav", 1u << 20);
     });
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(run.out.ends_with(kDataLine + console_gbk("\a读取文件失败:x.wav\n"))) << run.out;
     before["x.wav"] = read_file(dir / "x.wav");
     EXPECT_EQ(files_in(dir.path()), before);  // every earlier file as it was
-    EXPECT_EQ(names_in(dir.path()).size(), before.size()) << "a temporary was left behind";
+    EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
+  }
+}
+
+TEST(SafetyEndToEnd, SecondRunOverwritesEveryFile) {
+  // The second input differs from the first in every output, so an output
+  // the second run did not put in place still shows the first run's bytes.
+  struct Case {
+    Tool tool;
+    Files first;   // the outputs of kRising, typed as x
+    Files second;  // the outputs of a file of no samples
+  };
+  const Case cases[] = {
+      {kWavtoh,
+       {{"wav_x.h", wavtoh_header_gbk("wav_x", 11, "0.001375",
+                                      "0x00,0x04,0x0a,0x14,0x28,0x46,0x5a,0x64,0x63,0x65,"
+                                      "\r\n\t0x5a,\r\n};\r\n")}},
+       {{"wav_x.h", wavtoh_header_gbk("wav_x", 0, "0.000000", "\r\n};\r\n")}}},
+      {kAdpcmlab, rising_lab_files("x", 11), empty_lab_files("x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool.name);
+    ASSERT_EQ(names_of(c.first), names_of(c.second));
+    TempDir dir;
+    write_file(dir / "x.wav", pcm8_mono(kRising));
+    ASSERT_EQ(run_tool(c.tool, dir, "x").exitStatus, 0);
+    ASSERT_EQ(files_in(dir.path(), "x.wav"), c.first);
+
+    write_file(dir / "x.wav", pcm8_mono(""));
+    EXPECT_EQ(run_tool(c.tool, dir, "x").exitStatus, 0);
+    const Files after = files_in(dir.path(), "x.wav");
+    for (const auto& [name, bytes] : c.second) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(bytes, c.first.at(name)) << "the two runs must differ in this output";
+      const auto found = after.find(name);
+      const std::string now = found != after.end() ? found->second : "(no such file)";
+      EXPECT_NE(now, c.first.at(name)) << "still the first run's file";
+      EXPECT_EQ(now, bytes);
+    }
+    std::set<std::string> names = names_of(c.second);
+    names.insert("x.wav");
+    EXPECT_EQ(names_in(dir.path()), names) << "a temporary was left behind";
   }
 }
 
 TEST(SafetyEndToEnd, PosixInterruptKeepsTheEarlierFilesAndLeavesNoTemporary) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-      SCOPED_TRACE(tool + " signal " + std::to_string(signal));
+    for (const Tool& tool : kBothTools) {
+      SCOPED_TRACE(tool.name + " signal " + std::to_string(signal));
       TempDir dir;
-      const Files before = prepare_earlier_run(dir, tool);
-      const RunResult run = run_program_until(tool, dir.path(), "x", kDataLine,
+      const Files before = earlier_run_then(tool, dir, long_sound());
+      const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine,
                                               [&](int pid) { kill(pid, signal); });
       EXPECT_EQ(run.exitStatus, -1);  // ended by the signal
       EXPECT_EQ(files_in(dir.path()), before);
-      EXPECT_EQ(names_in(dir.path()).size(), before.size()) << "a temporary was left behind";
+      EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
     }
   }
 }
@@ -100,7 +115,7 @@ TEST(SafetyEndToEnd, RunsAtOnceInOneFolderLeaveWholeFiles) {
   write_file(dir / "b" / "c.wav", pcm8_mono(std::string(200000, '\x22')));
   std::set<std::string> whole;
   for (const char* typed : {"a/c", "b/c"}) {
-    ASSERT_EQ(run_program(kWavtoh, dir.path(), typed).exitStatus, 0);
+    ASSERT_EQ(run_tool(kWavtoh, dir, typed).exitStatus, 0);
     whole.insert(read_file(dir / "wav_c.h"));
   }
   ASSERT_EQ(whole.size(), 2u);
@@ -109,7 +124,7 @@ TEST(SafetyEndToEnd, RunsAtOnceInOneFolderLeaveWholeFiles) {
     std::vector<int> statuses(4, -2);
     for (int i = 0; i < 4; ++i) {
       runs.emplace_back([&, i] {
-        statuses[i] = run_program(kWavtoh, dir.path(), i % 2 == 0 ? "a/c" : "b/c").exitStatus;
+        statuses[i] = run_tool(kWavtoh, dir, i % 2 == 0 ? "a/c" : "b/c").exitStatus;
       });
     }
     for (auto& run : runs) run.join();
@@ -119,31 +134,20 @@ TEST(SafetyEndToEnd, RunsAtOnceInOneFolderLeaveWholeFiles) {
   }
 }
 
-TEST(SafetyEndToEnd, HeaderThatCannotBeCreatedStopsBeforeThePlotScript) {
-  TempDir dir;
-  write_file(dir / "x.wav", pcm8_mono("ab"));
-  fs::create_directory(dir / "wav_x.h");
-  write_file(dir / "mx.m", "earlier");
-  const RunResult run = run_program(kAdpcmlab, dir.path(), "x");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
-  EXPECT_EQ(read_file(dir / "mx.m"), "earlier");
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"mx.m", "wav_x.h", "x.wav"}));
-}
-
 TEST(SafetyEndToEnd, PosixPipeAsInputIsRefusedAtOnce) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "x.wav").c_str(), 0644), 0);
   // Nobody writes to the pipe: opening it for reading in the usual way
   // would wait forever.
-  const RunResult run = run_program(kWavtoh, dir.path(), "x");
+  const RunResult run = run_tool(kWavtoh, dir, "x");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, console_gbk(kPrompt + "没有此文件\n"));
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"x.wav"});
 }
 
 TEST(SafetyEndToEnd, PosixEndlessWordOnStandardInputKeepsMemoryFlat) {
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
     TempDir dir;
     TempDir io;
     const pid_t pid = fork();
@@ -153,7 +157,7 @@ TEST(SafetyEndToEnd, PosixEndlessWordOnStandardInputKeepsMemoryFlat) {
           std::freopen((io / "out").c_str(), "wb", stdout) == nullptr) {
         _exit(127);
       }
-      execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+      execl(tool.path.c_str(), tool.path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -172,7 +176,7 @@ TEST(SafetyEndToEnd, WordsOverTheLimitNameNoFile) {
   // is refused before any file is looked for.
   TempDir dir;
   for (std::size_t length : {4096u, 4097u, 100000u}) {
-    const RunResult run = run_program(kWavtoh, dir.path(), std::string(length, 'w') + "\nrest");
+    const RunResult run = run_tool(kWavtoh, dir, std::string(length, 'w') + "\nrest");
     EXPECT_EQ(run.exitStatus, 1) << length;
     EXPECT_EQ(run.out, console_gbk(kPrompt + "没有此文件\n")) << length;
   }
@@ -204,16 +208,15 @@ TEST(SafetyEndToEnd, EachChunkSearchSkipsAtMost65536Chunks) {
     TempDir dir;
     const std::string file = junk_file(c.before, c.between);
     write_file(dir / "j.wav", file);
-    const RunResult run = run_program(kWavtoh, dir.path(), "j");
+    const RunResult run = run_tool(kWavtoh, dir, "j");
     const auto riffSize = static_cast<std::uint32_t>(file.size() - 8);
     const std::string riffLines = "WAV格式文件\nwav文件数据大小:" + std::to_string(riffSize) + "\n";
     if (c.converts) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) +
                                      data_utf8(2)));
-      EXPECT_EQ(read_file(dir / "wav_j.h"), mono_comment_gbk(8000, 8) +
-                                                array_head_gbk("wav_j", 2, "0.000250") +
-                                                "0x10,0x20,\r\n};\r\n");
+      EXPECT_EQ(read_file(dir / "wav_j.h"),
+                wavtoh_header_gbk("wav_j", 2, "0.000250", "0x10,0x20,\r\n};\r\n"));
     } else {
       EXPECT_EQ(run.exitStatus, 1);
       const std::string walked =
@@ -245,36 +248,22 @@ TEST(SafetyEndToEnd, TypedPathsReadThereAndWriteHere) {
     TempDir dir;
     fs::create_directories((dir / c.wavPath).parent_path());
     write_file(dir / c.wavPath, pcm8_mono("\x42"));
-    const RunResult run = run_program(kAdpcmlab, dir.path(), c.typed);
+    const RunResult run = run_tool(kAdpcmlab, dir, c.typed);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(read_file(dir / ("wav_" + c.name + ".h")),
-              mono_comment_gbk(8000, 8) + "\r\n#define size_" + c.array + "   1\r\n" +
-                  array_head_gbk(c.array, 1, "0.000125") + "0x42\r\n};\r\n");
+              adpcmlab_header_gbk(c.array, 1, "0.000125", "0x42\r\n};\r\n"));
     EXPECT_EQ(read_file(dir / ("m" + c.name + ".m")), "t=0:1:0;\r\ny=[ 66];\r\nplot(t,y,'r');");
   }
 }
 
-TEST(SafetyEndToEnd, HelpAndVersionOnAFailingConsole) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "SKIP: no /dev/full";
-  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
-    for (const char* option : {"--help", "--version"}) {
-      const std::string command = std::string(wrapper != nullptr ? wrapper : "") + " '" + tool +
-                                  "' " + option + " > /dev/full";
-      const int status = std::system(command.c_str());
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << tool << " " << option;
-    }
-  }
-}
-
 TEST(SafetyEndToEnd, PosixBothToolsRunOnA128KiBStack) {
-  for (const std::string& tool : {kWavtoh, kAdpcmlab}) {
+  for (const Tool& tool : kBothTools) {
     TempDir dir;
     write_file(dir / "s.wav", pcm8_mono(std::string(100000, '\x70')));
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && ulimit -s 128 && echo s | '" + tool + "' > /dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool << ": " << status;
+    EXPECT_EQ(run_shell("cd '" + dir.path().string() + "' && ulimit -s 128 && echo s | '" +
+                        tool.path + "' > /dev/null"),
+              0)
+        << tool.name;
   }
 }
 

@@ -13,17 +13,15 @@
 #include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
 using namespace testing_support;
+using external_tools::quoted;
 using external_tools::shell;
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) { return external_tools::quoted(path); }
-
-const std::string kWavtoh = program_under_test("WAVTOH_EXE", WAVTOH_EXE);
-const std::string kAdpcmlab = program_under_test("ADPCMLAB_EXE", ADPCMLAB_EXE);
 constexpr std::uint8_t kRest = 128;
 constexpr std::uint32_t kSampleRate = 8000;
 // An interrupt starts when the instruction under way ends, so a sample can
@@ -45,22 +43,13 @@ constexpr std::int64_t kLatencyBound = 8;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
-// The values of a hex list ("0x%02x," ten to a line).
-std::vector<std::uint8_t> hex_list_values(const std::string& list) {
-  std::vector<std::uint8_t> values;
-  for (std::size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 4)) {
-    values.push_back(static_cast<std::uint8_t>(std::stoul(list.substr(at + 2, 2), nullptr, 16)));
-  }
-  return values;
-}
-
 // Builds every player for `sound` (a .wav path) into `out`.
 void build_players(const fs::path& sound, const fs::path& out) {
   std::string soundPath = sound.string();
   soundPath.resize(soundPath.size() - 4);  // the Makefile takes the path without .wav
   shell("make -s -j2 -C " + quoted(fs::path(FIRMWARE_DIR)) + " OUT=" + quoted(out) +
-        " SOUND=" + quoted(fs::path(soundPath)) + " WAVTOH=" + quoted(fs::path(kWavtoh)) +
-        " ADPCMLAB=" + quoted(fs::path(kAdpcmlab)) + " 2>&1");
+        " SOUND=" + quoted(fs::path(soundPath)) + " WAVTOH=" + quoted(fs::path(kWavtoh.path)) +
+        " ADPCMLAB=" + quoted(fs::path(kAdpcmlab.path)) + " 2>&1");
 }
 
 struct Timing {
@@ -129,7 +118,8 @@ void check_every_player(const fs::path& sound) {
 
   // The ADPCM player decodes on the chip what adpcmlab decoded on the host:
   // every sample whose code is stored (an odd last sample has none).
-  std::vector<std::uint8_t> decoded = hex_list_values(read_file(out / "lab" / "pcm.txt"));
+  std::vector<std::uint8_t> decoded =
+      bytes_of(external_tools::hex_list_bytes(read_file(out / "lab" / "pcm.txt")));
   ASSERT_EQ(decoded.size(), samples.size());
   decoded.resize(samples.size() / 2 * 2);
   for (const Player& p : {Player{"adpcm_player-atmega328p.elf", kAtmega328p},

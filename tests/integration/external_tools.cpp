@@ -31,18 +31,21 @@ std::string quoted(const std::filesystem::path& path) {
   return text;
 }
 
+std::string hex_list_bytes(std::string_view list) {
+  std::string bytes;
+  const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (std::size_t at = list.find("0x"); at != std::string_view::npos && at + 3 < list.size();
+       at = list.find("0x", at + 4)) {
+    bytes.push_back(static_cast<char>(nibble(list[at + 2]) * 16 + nibble(list[at + 3])));
+  }
+  return bytes;
+}
+
 std::string array_bytes(const std::string& header) {
   const std::size_t head = header.find("[]={");
   if (head == std::string::npos) throw std::runtime_error("no array in header");
-  std::string bytes;
-  const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-  for (std::size_t i = header.find('\n', head); i + 3 < header.size(); ++i) {
-    if (header[i] == '0' && header[i + 1] == 'x') {
-      bytes.push_back(static_cast<char>(nibble(header[i + 2]) * 16 + nibble(header[i + 3])));
-      i += 3;
-    }
-  }
-  return bytes;
+  // From the line after the array head: the comment block holds no entries.
+  return hex_list_bytes(std::string_view(header).substr(header.find('\n', head)));
 }
 
 }  // namespace external_tools

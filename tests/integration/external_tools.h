@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Helpers for tests that drive independent programs from Debian's packages.
 namespace external_tools {
@@ -16,6 +18,10 @@ std::string shell(const std::string& command);
 
 // Quotes a path for the shell.
 std::string quoted(const std::filesystem::path& path);
+
+// The values of a hex list ("0x%02x," entries, as the tools' dumps hold
+// them), in order.
+std::string hex_list_bytes(std::string_view list);
 
 // The bytes of the `flash unsigned char` array in a generated header file,
 // read back from its "0x.." entries.

@@ -5,17 +5,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/apps/expected_output.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
 using namespace testing_support;
 using external_tools::quoted;
 using external_tools::shell;
-
-const std::string kWavtoh = program_under_test("WAVTOH_EXE", WAVTOH_EXE);
-const std::string kAdpcmlab = program_under_test("ADPCMLAB_EXE", ADPCMLAB_EXE);
 
 std::string samples_of(std::size_t n) {
   std::string s(n, '\0');
@@ -41,12 +40,12 @@ TEST(RealClients, AvrGccPlacesEveryArrayInProgramMemory) {
   REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
   REQUIRE_TOOL("avr-objdump", "binutils-avr");
   for (std::size_t n : {0u, 11u, 5000u}) {
-    for (const std::string& tool : {kAdpcmlab, kWavtoh}) {
+    for (const Tool& tool : kBothTools) {
       const bool lab = tool == kAdpcmlab;
-      SCOPED_TRACE(std::to_string(n) + " samples, " + tool);
+      SCOPED_TRACE(std::to_string(n) + " samples, " + tool.name);
       TempDir dir;
       write_file(dir / "door.open.wav", pcm8_mono(samples_of(n)));
-      ASSERT_EQ(run_program(tool, dir.path(), "door.open").exitStatus, 0);
+      ASSERT_EQ(run_tool(tool, dir, "door.open").exitStatus, 0);
       // `flash` is the placement keyword of the compilers the header was
       // written for; avr-gcc spells it __flash. The assertion checks the
       // size constant, and that no comment swallowed a line.
@@ -74,8 +73,8 @@ std::string octave_eval(const TempDir& dir, const std::string& script, const std
 TEST(RealClients, OctaveRunsEveryPlotScript) {
   REQUIRE_TOOL("octave-cli", "octave gnuplot-nox fonts-freefont-otf");
   TempDir dir;
-  write_file(dir / "r.wav", pcm8_mono(std::string{0, 4, 10, 20, 40, 70, 90, 100, 99, 101, 90}));
-  ASSERT_EQ(run_program(kAdpcmlab, dir.path(), "r").exitStatus, 0);
+  write_file(dir / "r.wav", pcm8_mono(expected::kRising));
+  ASSERT_EQ(run_tool(kAdpcmlab, dir, "r").exitStatus, 0);
   struct Script {
     std::string name;
     std::string values;  // y as Octave prints it with %d
@@ -104,7 +103,7 @@ TEST(RealClients, OctaveRunsTheEmptyPlotScripts) {
   REQUIRE_TOOL("octave-cli", "octave gnuplot-nox fonts-freefont-otf");
   TempDir dir;
   write_file(dir / "z.wav", pcm8_mono(""));
-  ASSERT_EQ(run_program(kAdpcmlab, dir.path(), "z").exitStatus, 0);
+  ASSERT_EQ(run_tool(kAdpcmlab, dir, "z").exitStatus, 0);
   for (const std::string script : {"mz.m", "wav.m", "adpcm.m", "pcm.m", "pred.m"}) {
     EXPECT_EQ(octave_eval(dir, script, "printf('%d %d', numel(t), numel(y));"), "0 0") << script;
   }

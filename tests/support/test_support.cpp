@@ -25,6 +25,45 @@ void limit_file_size_here(std::uint64_t bytes) {
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
 }
 
+// In a child process: works in `dir`, reading standard input from `stdinFile`.
+void enter(const std::filesystem::path& dir, const std::filesystem::path& stdinFile) {
+  if (chdir(dir.c_str()) != 0 || std::freopen(stdinFile.c_str(), "rb", stdin) == nullptr) {
+    _exit(127);
+  }
+}
+
+// In a child process: becomes `program`, with `argument` when it is not
+// empty, behind `prefix` when that holds a command (a user switch, the
+// checker of WAVTOH_TEST_WRAPPER).
+[[noreturn]] void exec_program(const std::string& program, const std::string& argument,
+                               const std::string& prefix) {
+  if (prefix.find_first_not_of(' ') != std::string::npos) {
+    // exec: the signals a test sends reach the prefix's program itself.
+    std::string command = "exec " + prefix + " '" + program + "'";
+    if (!argument.empty()) command += " '" + argument + "'";
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+  } else if (!argument.empty()) {
+    execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+  } else {
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  }
+  _exit(127);
+}
+
+// WAVTOH_TEST_WRAPPER runs the programs under a checker, such as
+// "valgrind --error-exitcode=99 -q"; its exit status then fails the test.
+std::string test_wrapper() {
+  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
+  return wrapper != nullptr ? wrapper : "";
+}
+
+// Waits for `pid` to end: its exit status, or -1 when it did not exit.
+int exit_status_of(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -93,9 +132,7 @@ int with_file_size_limit(std::uint64_t bytes, const std::function<int()>& body) 
     limit_file_size_here(bytes);
     _exit(body());
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_status_of(pid);
 }
 
 std::string le16(std::uint16_t v) {
@@ -136,11 +173,6 @@ std::string pcm8_mono(std::string_view samples, std::uint32_t rate) {
   return riff({chunk("fmt ", fmt_payload(1, 1, rate, 8)), chunk("data", samples)});
 }
 
-std::string program_under_test(const char* override, const char* built) {
-  const char* path = std::getenv(override);
-  return path != nullptr && *path != '\0' ? path : built;
-}
-
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       std::string_view input, const std::string& asUser,
                       const std::string& argument, std::uint64_t fileSizeLimit) {
@@ -150,31 +182,13 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (std::freopen((io / "stdin").c_str(), "rb", stdin) == nullptr ||
-        std::freopen((io / "stdout").c_str(), "wb", stdout) == nullptr) {
-      _exit(127);
-    }
+    enter(dir, io / "stdin");
+    if (std::freopen((io / "stdout").c_str(), "wb", stdout) == nullptr) _exit(127);
     if (fileSizeLimit != 0) limit_file_size_here(fileSizeLimit);
-    // WAVTOH_TEST_WRAPPER runs the program under a checker, such as
-    // "valgrind --error-exitcode=99 -q"; its exit status then fails the test.
-    const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
-    std::string prefix = asUser;
-    if (wrapper != nullptr) prefix += std::string(" ") + wrapper;
-    if (prefix.find_first_not_of(' ') != std::string::npos) {
-      std::string command = prefix + " '" + program + "'";
-      if (!argument.empty()) command += " '" + argument + "'";
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    } else if (!argument.empty()) {
-      execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
+    exec_program(program, argument, asUser + " " + test_wrapper());
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(io / "stdout")};
+  const int exitStatus = exit_status_of(pid);
+  return {exitStatus, read_file(io / "stdout")};
 }
 
 RunResult run_on_terminal(const std::string& program, const std::filesystem::path& dir,
@@ -190,13 +204,10 @@ RunResult run_on_terminal(const std::string& program, const std::filesystem::pat
     tcgetattr(STDOUT_FILENO, &raw);
     cfmakeraw(&raw);
     tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
-    if (chdir(dir.c_str()) != 0 || std::freopen((io / "stdin").c_str(), "rb", stdin) == nullptr) {
-      _exit(127);
-    }
+    enter(dir, io / "stdin");
     for (const char* other : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(other);
     setenv(variable, locale.c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program(program, "", "");
   }
   std::string out;
   char buffer[4096];
@@ -206,9 +217,7 @@ RunResult run_on_terminal(const std::string& program, const std::filesystem::pat
     out.append(buffer, static_cast<std::size_t>(n));
   }
   close(terminal);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return {exit_status_of(pid), out};
 }
 
 RunResult run_program_until(const std::string& program, const std::filesystem::path& dir,
@@ -222,19 +231,9 @@ RunResult run_program_until(const std::string& program, const std::filesystem::p
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     close(out[0]);
-    if (chdir(dir.c_str()) != 0 || std::freopen((io / "stdin").c_str(), "rb", stdin) == nullptr ||
-        dup2(out[1], STDOUT_FILENO) < 0) {
-      _exit(127);
-    }
-    const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
-    if (wrapper != nullptr && *wrapper != '\0') {
-      // exec: the signals the action sends reach the wrapper itself.
-      const std::string command = std::string("exec ") + wrapper + " '" + program + "'";
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    }
-    _exit(127);
+    enter(dir, io / "stdin");
+    if (dup2(out[1], STDOUT_FILENO) < 0) _exit(127);
+    exec_program(program, "", test_wrapper());
   }
   close(out[1]);
   std::string text;
@@ -250,10 +249,9 @@ RunResult run_program_until(const std::string& program, const std::filesystem::p
     }
   }
   close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int exitStatus = exit_status_of(pid);
   if (!acted) throw std::runtime_error("the trigger text never appeared");
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  return {exitStatus, text};
 }
 
 }  // namespace testing_support

@@ -1,0 +1,39 @@
+#pragma once
+
+// Ways the end-to-end tests run a tool: with a typed word in a folder, or
+// through the shell. tests/support/tools_under_test.h names the two tools.
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tests/support/folder_contents.h"
+#include "tests/support/test_support.h"
+
+namespace testing_support {
+
+struct Tool {
+  std::string name;  // as the program names itself in --help and --version
+  std::string path;  // the program the tests run
+
+  bool operator==(const Tool&) const = default;
+};
+
+// Test names and failure messages show a tool by its name, not its path.
+inline void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
+
+// Runs `tool` in `dir` with `typed` on standard input.
+RunResult run_tool(const Tool& tool, const TempDir& dir, std::string_view typed);
+
+// The shell words that start `tool`: its quoted path, behind
+// WAVTOH_TEST_WRAPPER when that is set, as run_program does.
+std::string shell_words(const Tool& tool);
+
+// Runs `command` in the shell; its exit status, or -1 when a signal ended it.
+int run_shell(const std::string& command);
+
+// Leaves in `dir` the files of a finished run of `tool` on a short x.wav,
+// then puts `nextInput` at x.wav; returns the folder's files as they now are.
+Files earlier_run_then(const Tool& tool, const TempDir& dir, std::string_view nextInput);
+
+}  // namespace testing_support
