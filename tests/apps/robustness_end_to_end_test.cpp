@@ -122,10 +122,15 @@ TEST(CommandLine, HelpAndVersionAndOtherArguments) {
     EXPECT_EQ(version.out, tool.name + " " + kToolVersion + "\r\n");
     // Neither option reads the prompt or writes a file.
     EXPECT_FALSE(fs::exists(dir / "wav_x.h"));
-    // Any other argument is ignored: the run converts as always.
+    // Any other argument: adpcmlab ignores it and converts as always; wavtoh
+    // takes it as a sound file to convert, without a prompt.
     const RunResult other = run_program(tool.path, dir.path(), "x", "", "x.wav");
     EXPECT_EQ(other.exitStatus, 0);
-    EXPECT_TRUE(other.out.starts_with(console_gbk(kPrompt)));
+    if (tool == kAdpcmlab) {
+      EXPECT_TRUE(other.out.starts_with(console_gbk(kPrompt)));
+    } else {
+      EXPECT_TRUE(other.out.starts_with("x.wav -> wav_x.h: 2 samples at 8000 Hz")) << other.out;
+    }
     EXPECT_TRUE(fs::exists(dir / "wav_x.h"));
   }
 }

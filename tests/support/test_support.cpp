@@ -17,12 +17,27 @@ namespace testing_support {
 
 namespace {
 
-// In a child process: files may grow to `bytes` at most. SIGXFSZ is ignored,
-// so a write past the limit fails with EFBIG instead of ending the process.
+// In a child process: files may grow to `bytes` at most.
 void limit_file_size_here(std::uint64_t bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{bytes, bytes};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+}
+
+// In a child process, before the program starts: the limits and signal
+// dispositions it inherits.
+void apply_run_options(const RunOptions& options) {
+  if (options.fileSizeLimit != 0) limit_file_size_here(options.fileSizeLimit);
+  if (options.memoryLimit != 0) {
+    const rlimit limit{options.memoryLimit, options.memoryLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  for (int signal : options.ignoredSignals) std::signal(signal, SIG_IGN);
+  if (options.closedOutput) {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) _exit(127);
+    close(ends[0]);
+    close(ends[1]);
+  }
 }
 
 // In a child process: works in `dir`, reading standard input from `stdinFile`.
@@ -32,20 +47,38 @@ void enter(const std::filesystem::path& dir, const std::filesystem::path& stdinF
   }
 }
 
-// In a child process: becomes `program`, with `argument` when it is not
-// empty, behind `prefix` when that holds a command (a user switch, the
-// checker of WAVTOH_TEST_WRAPPER).
-[[noreturn]] void exec_program(const std::string& program, const std::string& argument,
+// A word the shell takes as it is.
+std::string shell_quoted(const std::string& word) {
+  std::string quoted(1, '\'');
+  for (char c : word) {
+    if (c == '\'') {
+      quoted.append("'\\''");
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
+// In a child process: becomes `program` with `arguments`, behind `prefix`
+// when that holds a command (a user switch, the checker of
+// WAVTOH_TEST_WRAPPER).
+[[noreturn]] void exec_program(const std::string& program,
+                               const std::vector<std::string>& arguments,
                                const std::string& prefix) {
   if (prefix.find_first_not_of(' ') != std::string::npos) {
     // exec: the signals a test sends reach the prefix's program itself.
-    std::string command = "exec " + prefix + " '" + program + "'";
-    if (!argument.empty()) command += " '" + argument + "'";
+    std::string command = "exec ";
+    command.append(prefix).append(" ").append(shell_quoted(program));
+    for (const std::string& argument : arguments) command.append(" ").append(shell_quoted(argument));
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-  } else if (!argument.empty()) {
-    execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
   } else {
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
   }
   _exit(127);
 }
@@ -129,6 +162,8 @@ int with_file_size_limit(std::uint64_t bytes, const std::function<int()>& body) 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // As the programs do at their start: a write past the limit fails.
+    std::signal(SIGXFSZ, SIG_IGN);
     limit_file_size_here(bytes);
     _exit(body());
   }
@@ -174,21 +209,34 @@ std::string pcm8_mono(std::string_view samples, std::uint32_t rate) {
 }
 
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      std::string_view input, const std::string& asUser,
-                      const std::string& argument, std::uint64_t fileSizeLimit) {
+                      std::string_view input, const RunOptions& options) {
   // Input and output go through files, so neither side can block the other.
   TempDir io;
   write_file(io / "stdin", input);
+  write_file(io / "stdout", "");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     enter(dir, io / "stdin");
-    if (std::freopen((io / "stdout").c_str(), "wb", stdout) == nullptr) _exit(127);
-    if (fileSizeLimit != 0) limit_file_size_here(fileSizeLimit);
-    exec_program(program, argument, asUser + " " + test_wrapper());
+    if (std::freopen((io / "stdout").c_str(), "wb", stdout) == nullptr ||
+        std::freopen((io / "stderr").c_str(), "wb", stderr) == nullptr) {
+      _exit(127);
+    }
+    apply_run_options(options);
+    exec_program(program, options.arguments, options.asUser + " " + test_wrapper());
   }
   const int exitStatus = exit_status_of(pid);
-  return {exitStatus, read_file(io / "stdout")};
+  return {exitStatus, read_file(io / "stdout"), read_file(io / "stderr")};
+}
+
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      std::string_view input, const std::string& asUser,
+                      const std::string& argument, std::uint64_t fileSizeLimit) {
+  RunOptions options;
+  if (!argument.empty()) options.arguments.push_back(argument);
+  options.asUser = asUser;
+  options.fileSizeLimit = fileSizeLimit;
+  return run_program(program, dir, input, options);
 }
 
 RunResult run_on_terminal(const std::string& program, const std::filesystem::path& dir,
@@ -207,7 +255,7 @@ RunResult run_on_terminal(const std::string& program, const std::filesystem::pat
     enter(dir, io / "stdin");
     for (const char* other : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(other);
     setenv(variable, locale.c_str(), 1);
-    exec_program(program, "", "");
+    exec_program(program, {}, "");
   }
   std::string out;
   char buffer[4096];
@@ -217,12 +265,13 @@ RunResult run_on_terminal(const std::string& program, const std::filesystem::pat
     out.append(buffer, static_cast<std::size_t>(n));
   }
   close(terminal);
-  return {exit_status_of(pid), out};
+  return {exit_status_of(pid), out, {}};
 }
 
 RunResult run_program_until(const std::string& program, const std::filesystem::path& dir,
                             std::string_view input, std::string_view trigger,
-                            const std::function<void(int pid)>& action) {
+                            const std::function<void(int pid)>& action,
+                            const RunOptions& options) {
   TempDir io;
   write_file(io / "stdin", input);
   int out[2];
@@ -233,7 +282,8 @@ RunResult run_program_until(const std::string& program, const std::filesystem::p
     close(out[0]);
     enter(dir, io / "stdin");
     if (dup2(out[1], STDOUT_FILENO) < 0) _exit(127);
-    exec_program(program, "", test_wrapper());
+    apply_run_options(options);
+    exec_program(program, options.arguments, options.asUser + " " + test_wrapper());
   }
   close(out[1]);
   std::string text;
@@ -251,7 +301,7 @@ RunResult run_program_until(const std::string& program, const std::filesystem::p
   close(out[0]);
   const int exitStatus = exit_status_of(pid);
   if (!acted) throw std::runtime_error("the trigger text never appeared");
-  return {exitStatus, text};
+  return {exitStatus, text, {}};
 }
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textout/text_writer.h"
 
@@ -38,7 +39,8 @@ std::string iconv_gbk(std::string_view utf8);
 std::string capture_console(Encoding encoding, const std::function<void(TextWriter&)>& body);
 
 // Runs `body` in a child process whose files may grow to `bytes` at most
-// (writes past that fail as on a full disk); returns body's result, or -1.
+// (writes past that fail as on a full disk, SIGXFSZ ignored as the programs
+// ignore it); returns body's result, or -1.
 int with_file_size_limit(std::uint64_t bytes, const std::function<int()>& body);
 
 // Little-endian fields and RIFF chunks for building WAV files in tests.
@@ -60,14 +62,33 @@ std::string pcm8_mono(std::string_view samples, std::uint32_t rate = 8000);
 struct RunResult {
   int exitStatus;     // -1 when it did not exit normally
   std::string out;    // everything on standard output
+  std::string err;    // everything on standard error
 };
-// Runs `program` in `dir` with `input` on standard input; `asUser` is a
-// command prefix that switches user, such as "setpriv --reuid=65534 ...",
-// `argument`, when given, the program's one argument, and `fileSizeLimit`,
-// when not 0, the size past which the program's writes fail as on a full
-// disk (its standard output is a file too, and bound by the same limit).
+
+// How a program is started.
+struct RunOptions {
+  std::vector<std::string> arguments;
+  // A command prefix that switches user, such as "setpriv --reuid=65534 ...".
+  std::string asUser;
+  // When not 0, the size past which the program's writes fail as on a full
+  // disk (its standard output is a file too, and bound by the same limit).
+  // SIGXFSZ stays at its default: the program must survive it itself.
+  std::uint64_t fileSizeLimit = 0;
+  // When not 0, the address space the program may use (RLIMIT_AS).
+  std::uint64_t memoryLimit = 0;
+  // Signals ignored when the program starts, as nohup ignores SIGHUP.
+  std::vector<int> ignoredSignals;
+  // Standard output is a pipe whose reader has gone: every write fails.
+  bool closedOutput = false;
+};
+
+// Runs `program` in `dir` with `input` on standard input.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      std::string_view input, const std::string& asUser = "",
+                      std::string_view input, const RunOptions& options = {});
+// The older form: `asUser` as in RunOptions, `argument`, when given, the
+// program's one argument, and `fileSizeLimit` as in RunOptions.
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      std::string_view input, const std::string& asUser,
                       const std::string& argument = "", std::uint64_t fileSizeLimit = 0);
 
 // The same with standard output on a pseudo-terminal in raw mode (so the
@@ -82,6 +103,7 @@ RunResult run_on_terminal(const std::string& program, const std::filesystem::pat
 // process id, then reads on to the end.
 RunResult run_program_until(const std::string& program, const std::filesystem::path& dir,
                             std::string_view input, std::string_view trigger,
-                            const std::function<void(int pid)>& action);
+                            const std::function<void(int pid)>& action,
+                            const RunOptions& options = {});
 
 }  // namespace testing_support
