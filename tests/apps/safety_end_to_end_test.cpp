@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -91,18 +93,195 @@ TEST(SafetyEndToEnd, SecondRunOverwritesEveryFile) {
   }
 }
 
-TEST(SafetyEndToEnd, PosixInterruptKeepsTheEarlierFilesAndLeavesNoTemporary) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const Tool& tool : kBothTools) {
-      SCOPED_TRACE(tool.name + " signal " + std::to_string(signal));
+// Sends `signal` to a run of `tool` on the long sound as soon as its report
+// shows; the earlier files must be as they were and no temporary left.
+void interrupt_and_check(const Tool& tool, int signal) {
+  SCOPED_TRACE(tool.name + " signal " + std::to_string(signal));
+  TempDir dir;
+  const Files before = earlier_run_then(tool, dir, long_sound());
+  const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine,
+                                          [&](int pid) { kill(pid, signal); });
+  EXPECT_NE(run.exitStatus, 0);  // ended by the signal (a status of 3 on Windows)
+  EXPECT_EQ(files_in(dir.path()), before);
+  EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
+}
+
+// Ctrl-C: SIGINT here, a console control event for the Windows build.
+TEST(SafetyEndToEnd, InterruptKeepsTheEarlierFilesAndLeavesNoTemporary) {
+  for (const Tool& tool : kBothTools) interrupt_and_check(tool, SIGINT);
+}
+
+TEST(SafetyEndToEnd, PosixTerminationSignalsKeepTheEarlierFilesAndLeaveNoTemporary) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const Tool& tool : kBothTools) interrupt_and_check(tool, signal);
+  }
+}
+
+// The files of an uninterrupted run of `tool` on `input` typed as x.
+Files undisturbed_run(const Tool& tool, const std::string& input) {
+  TempDir dir;
+  write_file(dir / "x.wav", input);
+  EXPECT_EQ(run_tool(tool, dir, "x").exitStatus, 0);
+  return files_in(dir.path());
+}
+
+// Name and size of every file in `dir`: enough to tell a whole 177 MB header
+// from a cut one without comparing it byte by byte.
+std::map<std::string, std::uintmax_t> sizes_in(const fs::path& dir) {
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    sizes[entry.path().filename().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+  }
+  return sizes;
+}
+
+std::map<std::string, std::uintmax_t> undisturbed_sizes(const Tool& tool) {
+  TempDir dir;
+  write_file(dir / "x.wav", long_sound());
+  EXPECT_EQ(run_tool(tool, dir, "x").exitStatus, 0);
+  return sizes_in(dir.path());
+}
+
+TEST(SafetyEndToEnd, PosixHangUpIgnoredAtTheStartLetsTheRunFinish) {
+  // As under nohup: SIGHUP was ignored when the tool started, so a hang-up
+  // in the middle of the copy changes nothing.
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / "x.wav", long_sound());
+    RunOptions options;
+    options.ignoredSignals = {SIGHUP};
+    const RunResult run = run_program_until(
+        tool.path, dir.path(), "x", kDataLine, [&](int pid) { kill(pid, SIGHUP); }, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(sizes_in(dir.path()), undisturbed_sizes(tool));
+    // 33554432 entries: the last line holds two (the lab's last one bare).
+    const std::string header = read_file(dir / "wav_x.h");
+    EXPECT_TRUE(header.ends_with(tool == kWavtoh ? "\r\n\t0x81,0x81,\r\n};\r\n"
+                                                 : "\r\n\t0x81,0x81\r\n};\r\n"));
+  }
+}
+
+TEST(SafetyEndToEnd, AConsoleThatWentAwayDoesNotStopTheRun) {
+  // Standard output is a pipe whose reader has gone (`wavtoh | head -n 3`):
+  // every file is still finished and put in place, and the run exits 1.
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / "x.wav", pcm8_mono(kRising));
+    RunOptions options;
+    options.closedOutput = true;
+    const RunResult run = run_program(tool.path, dir.path(), "x", options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(files_in(dir.path()), undisturbed_run(tool, pcm8_mono(kRising)));
+  }
+}
+
+// Built with AddressSanitizer, the tools reserve terabytes of address space.
+bool tools_reserve_address_space() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return std::getenv("WAVTOH_TEST_WRAPPER") != nullptr;  // valgrind, Wine
+}
+
+TEST(SafetyEndToEnd, PosixOutOfMemoryIsOneLineAndKeepsTheEarlierFiles) {
+  if (tools_reserve_address_space()) GTEST_SKIP() << "address space limits do not apply here";
+  // Limits from too small to start up to enough: at each, the run either
+  // cannot start, finishes whole, or says it ran out of memory and leaves
+  // the earlier files as they were. At least one limit must land there.
+  // 40000 samples: the header outgrows the writer's first buffer.
+  const std::string sound = pcm8_mono(std::string(40000, '\x42'));
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    const Files whole = undisturbed_run(tool, sound);
+    int outOfMemory = 0;
+    for (std::uint64_t kib = 2048; kib <= 24576; kib += 512) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB");
       TempDir dir;
-      const Files before = earlier_run_then(tool, dir, long_sound());
-      const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine,
-                                              [&](int pid) { kill(pid, signal); });
-      EXPECT_EQ(run.exitStatus, -1);  // ended by the signal
-      EXPECT_EQ(files_in(dir.path()), before);
-      EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
+      const Files before = earlier_run_then(tool, dir, sound);
+      RunOptions options;
+      options.memoryLimit = kib * 1024;
+      const RunResult run = run_program(tool.path, dir.path(), "x", options);
+      if (run.exitStatus == 0) {
+        EXPECT_EQ(files_in(dir.path()), whole);
+        break;
+      }
+      if (run.err == tool.name + ": out of memory\n") {
+        ++outOfMemory;
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(files_in(dir.path()), before);
+        EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
+      } else {
+        EXPECT_EQ(files_in(dir.path()), before) << run.err;  // did not start
+      }
     }
+    EXPECT_GT(outOfMemory, 0);
+  }
+}
+
+TEST(SafetyEndToEnd, AFolderAppearingAtAnOutputWhileConvertingIsReported) {
+  // The name was free when the outputs were created; when the finished file
+  // is put in place a folder stands there. The run says so, exits 1, and
+  // leaves no temporary; the other outputs are in place.
+  struct Case {
+    Tool tool;
+    std::string blocked;
+  };
+  const Case cases[] = {{kWavtoh, "wav_x.h"}, {kAdpcmlab, "wav_x.h"}, {kAdpcmlab, "mx.m"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool.name + " " + c.blocked);
+    TempDir dir;
+    write_file(dir / "x.wav", long_sound());
+    const RunResult run = run_program_until(c.tool.path, dir.path(), "x", kDataLine, [&](int) {
+      fs::create_directory(dir / c.blocked);
+    });
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find(console_gbk("\a写入文件失败:" + c.blocked + "\n")), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::is_directory(dir / c.blocked));
+    std::set<std::string> names;
+    for (const auto& [name, size] : undisturbed_sizes(c.tool)) names.insert(name);
+    EXPECT_EQ(names_in(dir.path()), names) << "a temporary was left behind";
+  }
+}
+
+TEST(SafetyEndToEnd, PosixNamesThatCouldNotBeReplacedAreRefusedBeforeAnythingIsMade) {
+  // Each name could be created as a temporary and still not be replaced at
+  // the end: the run stops where the outputs are created, makes nothing, and
+  // says why on standard error.
+  const std::string longName(250, 'n');  // wav_<name>.h: 256 bytes, one too many
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / (longName + ".wav"), pcm8_mono("ab"));
+    const RunResult run = run_tool(tool, dir, longName);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
+    EXPECT_EQ(run.err, "wav_" + longName + ".h: File name too long\n");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{longName + ".wav"});
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "the sticky folder needs root to give files away";
+  // Another user's wav_x.h in a sticky folder (as in /tmp), for a third user.
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name + " sticky");
+    TempDir dir;
+    write_file(dir / "x.wav", pcm8_mono("ab"));
+    write_file(dir / "wav_x.h", "another user's");
+    ASSERT_EQ(chown((dir / "wav_x.h").c_str(), 65534, 65534), 0);
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(dir / "x.wav", fs::perms::all);
+    const RunResult run = run_program(tool.path, dir.path(), "x",
+                                      "setpriv --reuid=4242 --regid=4242 --clear-groups");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
+    EXPECT_EQ(run.err, "wav_x.h: Operation not permitted\n");
+    EXPECT_EQ(read_file(dir / "wav_x.h"), "another user's");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h"}));
   }
 }
 
@@ -265,6 +444,48 @@ TEST(SafetyEndToEnd, PosixBothToolsRunOnA128KiBStack) {
               0)
         << tool.name;
   }
+}
+
+// An RF64 file: its 32-bit sizes left open, the real data size in ds64.
+std::string rf64(std::uint64_t dataSize, std::string_view samples, std::string_view after) {
+  const auto le64 = [](std::uint64_t v) {
+    return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
+  };
+  std::string body = "WAVE" + chunk("ds64", le64(0) + le64(dataSize) + le64(0) + le32(0)) +
+                     chunk("fmt ", fmt_payload(1, 1, 8000, 8)) +
+                     chunk_claiming("data", 0xFFFFFFFFu, samples);
+  body += after;
+  return "RF64" + le32(0xFFFFFFFFu) + body;
+}
+
+TEST(SafetyEndToEnd, Rf64DataSizeComesFromDs64) {
+  // ffmpeg puts a LIST chunk after the data: it must not become samples,
+  // and nothing is missing, whatever the open size field says.
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / "x.wav", rf64(3, "abc", std::string(1, '\0') + chunk("LIST", "INFOtail")));
+    const RunResult run = run_tool(tool, dir, "x");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.out.find(console_gbk(data_utf8(-1))), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(console_gbk("数据块不完整")), std::string::npos);
+    const std::string entries = tool == kWavtoh ? "0x61,0x62,0x63," : "0x61,0x62,0x63";
+    EXPECT_NE(read_file(dir / "wav_x.h").find("{//"), std::string::npos);
+    EXPECT_TRUE(read_file(dir / "wav_x.h").ends_with("\t" + entries + "\r\n};\r\n"));
+  }
+}
+
+TEST(SafetyEndToEnd, Rf64DataOver4GiBIsRefusedWhole) {
+  // A sparse file of 5 GiB of data: never cut to what 32 bits can say.
+  const std::uint64_t dataSize = 5ull << 30;
+  TempDir dir;
+  write_file(dir / "x.wav", rf64(dataSize, "", ""));
+  fs::resize_file(dir / "x.wav", fs::file_size(dir / "x.wav") + dataSize);
+  const RunResult run = run_tool(kWavtoh, dir, "x");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.out.ends_with(console_gbk("\a不是WAV文件"))) << run.out;
+  EXPECT_EQ(run.err, "x.wav: data chunk of 5368709120 bytes, more than one array can hold (4 GiB)\n");
+  EXPECT_EQ(read_file(dir / "wav_x.h"), "");
 }
 
 }  // namespace
