@@ -17,6 +17,13 @@ namespace testing_support {
 
 namespace {
 
+// WAVTOH_TEST_WRAPPER runs the programs under a checker, such as
+// "valgrind --error-exitcode=99 -q"; its exit status then fails the test.
+std::string test_wrapper() {
+  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
+  return wrapper != nullptr ? wrapper : "";
+}
+
 // In a child process: files may grow to `bytes` at most.
 void limit_file_size_here(std::uint64_t bytes) {
   const rlimit limit{bytes, bytes};
@@ -26,7 +33,12 @@ void limit_file_size_here(std::uint64_t bytes) {
 // In a child process, before the program starts: the limits and signal
 // dispositions it inherits.
 void apply_run_options(const RunOptions& options) {
-  if (options.fileSizeLimit != 0) limit_file_size_here(options.fileSizeLimit);
+  if (options.fileSizeLimit != 0) {
+    limit_file_size_here(options.fileSizeLimit);
+    // Windows has no such signal: under Wine it would end Wine itself, not
+    // the program, which sees only the failed write.
+    if (test_wrapper().find("wine") != std::string::npos) std::signal(SIGXFSZ, SIG_IGN);
+  }
   if (options.memoryLimit != 0) {
     const rlimit limit{options.memoryLimit, options.memoryLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
@@ -81,13 +93,6 @@ std::string shell_quoted(const std::string& word) {
     execv(program.c_str(), argv.data());
   }
   _exit(127);
-}
-
-// WAVTOH_TEST_WRAPPER runs the programs under a checker, such as
-// "valgrind --error-exitcode=99 -q"; its exit status then fails the test.
-std::string test_wrapper() {
-  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
-  return wrapper != nullptr ? wrapper : "";
 }
 
 // Waits for `pid` to end: its exit status, or -1 when it did not exit.
@@ -226,7 +231,11 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
     exec_program(program, options.arguments, options.asUser + " " + test_wrapper());
   }
   const int exitStatus = exit_status_of(pid);
-  return {exitStatus, read_file(io / "stdout"), read_file(io / "stderr")};
+  // Standard error is a text stream (CR LF on Windows); its lines are
+  // compared as lines.
+  std::string err = read_file(io / "stderr");
+  std::erase(err, '\r');
+  return {exitStatus, read_file(io / "stdout"), err};
 }
 
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,

@@ -62,7 +62,7 @@ std::string pcm8_mono(std::string_view samples, std::uint32_t rate = 8000);
 struct RunResult {
   int exitStatus;     // -1 when it did not exit normally
   std::string out;    // everything on standard output
-  std::string err;    // everything on standard error
+  std::string err;    // everything on standard error, line ends as LF
 };
 
 // How a program is started.
