@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{11025, 8000, 11025 + 3}, LengthCase{96000, 8000, 96000 + 47},
                     LengthCase{8000, 22050, 7999}, LengthCase{16000, 11025, 16000 + 1},
                     LengthCase{44100, 44100, 1000}, LengthCase{16000, 8000, 3},
-                    LengthCase{8000, 44100, 1}));
+                    LengthCase{8000, 44100, 1}),
+    [](const testing::TestParamInfo<LengthCase>& info) {
+      const LengthCase& c = info.param;
+      return std::to_string(c.frames) + "_frames_" + std::to_string(c.inRate) + "_to_" +
+             std::to_string(c.outRate);
+    });
 
 TEST(AudioMix, ChannelsBecomeTheirMean) {
   constexpr std::uint32_t kRate = 44100;
