@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <numbers>
 #include <numeric>
+#include <ostream>
 #include <random>
 
 #include "audio/quantizer.h"
@@ -41,6 +42,10 @@ struct LengthCase {
   std::uint32_t outRate;
   std::uint64_t frames;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* out) {
+  *out << c.frames << " frames, " << c.inRate << " Hz to " << c.outRate << " Hz";
+}
 
 class AudioLength : public testing::TestWithParam<LengthCase> {};
 
