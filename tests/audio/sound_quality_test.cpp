@@ -1,9 +1,10 @@
 // Our 8-bit output beside sox's on the same inputs, both measured against the
 // float signal sox makes at the output rate:
-//   reference: sox IN -r 8000 -c 1 -t f32 ref.raw
-//   sox, dithered (its default, TPDF): sox IN -r 8000 -c 1 -b 8 -e unsigned -t u8 sox.raw
-//   sox, undithered:                   sox -D IN -r 8000 -c 1 -b 8 -e unsigned -t u8 sox.raw
-// and ours with --fade 0 (sox does not fade), --dither tpdf and none.
+//   reference:                         sox -R IN -r 8000 -c 1 -t f32 ref.raw
+//   sox, dithered (its default, TPDF): sox -R IN -r 8000 -c 1 -b 8 -e unsigned -t u8 sox.raw
+//   sox, undithered:                   sox -R -D IN -r 8000 -c 1 -b 8 -e unsigned -t u8 sox.raw
+// and ours with fade 0 (sox does not fade), dither TPDF and none. (-R makes
+// sox's dither the same on every run, as ours is.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,10 +62,10 @@ TEST_F(AudioQuality, NoWorseThanSoxAgainstTheSameReference) {
   for (const Input& input : kInputs) {
     SCOPED_TRACE(input.name);
     const fs::path in = make_input(dir_, input);
-    const std::string sox = "sox " + quoted(in) + " -r 8000 -c 1 ";
+    const std::string sox = "sox -R " + quoted(in) + " -r 8000 -c 1 ";
     shell(sox + "-t f32 " + quoted(dir_ / "ref.raw"));
     shell(sox + "-b 8 -e unsigned -t u8 " + quoted(dir_ / "sox.raw"));
-    shell("sox -D " + quoted(in) + " -r 8000 -c 1 -b 8 -e unsigned -t u8 " +
+    shell("sox -R -D " + quoted(in) + " -r 8000 -c 1 -b 8 -e unsigned -t u8 " +
           quoted(dir_ / "sox_plain.raw"));
     const auto reference = read_f32(dir_ / "ref.raw");
 
