@@ -33,7 +33,9 @@ std::string options_problem(const SoundOptions& options) {
                 kMaxSoundRate);
   }
   if (!options.normalize && !(std::fabs(options.gainDb) <= kMaxGainDb)) {
-    return text("gain must be between -%g and +%g dB", kMaxGainDb, kMaxGainDb);
+    // Whole numbers only: no decimal point, whatever the locale.
+    const int limit = static_cast<int>(kMaxGainDb);
+    return text("gain must be between -%d and +%d dB", limit, limit);
   }
   if (!(options.fadeMs >= 0) || !std::isfinite(options.fadeMs)) {
     return "fade must be a length of 0 ms or more";

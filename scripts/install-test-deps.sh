@@ -4,7 +4,8 @@
 # (sox, ffmpeg, espeak-ng, libsndfile, Python), a microcontroller C compiler
 # with the Arduino AVR core and the simavr simulator for the example firmware,
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
-# MinGW-w64 with Wine for the Windows build and its test run.
+# MinGW-w64 with Wine for the Windows build and its test run; libsndfile and
+# libsoxr for the audio front end, and lame for its MP3 tests.
 set -euo pipefail
 packages=(
   cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libc-bin
@@ -14,6 +15,7 @@ packages=(
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf
   g++-mingw-w64-x86-64 wine64 wine dpkg-dev
+  pkg-config libsndfile1-dev libsoxr-dev lame
 )
 missing=()
 for p in "${packages[@]}"; do

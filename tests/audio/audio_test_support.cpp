@@ -51,7 +51,8 @@ std::string reason_of(std::variant<Prepared, std::string> result) {
 }  // namespace
 
 std::string float_wav(std::uint32_t rate, std::uint16_t channels, std::span<const float> samples) {
-  return riff({chunk("fmt ", fmt_payload(3, channels, rate, 32)),
+  // With the size of an (empty) extension, as float formats have it.
+  return riff({chunk("fmt ", fmt_payload(3, channels, rate, 32, testing_support::le16(0))),
                chunk("data", bytes_of(samples.data(), samples.size_bytes()))});
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <numbers>
 #include <numeric>
+#include <ostream>
 #include <random>
 
 #include "audio/quantizer.h"
@@ -42,6 +43,10 @@ struct LengthCase {
   std::uint64_t frames;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* out) {
+  *out << c.frames << " frames, " << c.inRate << " Hz to " << c.outRate << " Hz";
+}
+
 class AudioLength : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(AudioLength, SampleCountIsFramesTimesRateRatioAndTheSignalIsInPlace) {
@@ -74,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{11025, 8000, 11025 + 3}, LengthCase{96000, 8000, 96000 + 47},
                     LengthCase{8000, 22050, 7999}, LengthCase{16000, 11025, 16000 + 1},
                     LengthCase{44100, 44100, 1000}, LengthCase{16000, 8000, 3},
-                    LengthCase{8000, 44100, 1}));
+                    LengthCase{8000, 44100, 1}),
+    [](const testing::TestParamInfo<LengthCase>& info) {
+      const LengthCase& c = info.param;
+      return std::to_string(c.frames) + "_frames_" + std::to_string(c.inRate) + "_to_" +
+             std::to_string(c.outRate);
+    });
 
 TEST(AudioMix, ChannelsBecomeTheirMean) {
   constexpr std::uint32_t kRate = 44100;

@@ -1,0 +1,201 @@
+// Files written by the system's encoders (sox, ffmpeg, lame) at test time:
+// each decodes with its own format name, rate, channels and length, and
+// comes out as the same sound as the WAV it was made from. MP3 keeps its
+// timing; a cut MP3 is refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+
+#include "tests/audio/audio_test_support.h"
+#include "tests/integration/external_tools.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace audio_testing;
+using external_tools::quoted;
+using external_tools::shell;
+namespace fs = std::filesystem;
+
+struct FormatCase {
+  const char* file;
+  const char* tool;
+  const char* package;
+  const char* make;  // shell command from $IN to $OUT
+  const char* formatName;
+  std::uint32_t rate;
+  int channels;
+  bool sameFrames;    // as many frames as the source (else the same duration within 1 ms)
+  double belowWavDb;  // how far its SNR may fall below the source WAV's own
+};
+
+// SNRs are taken against sox's float reference of the source at 8 kHz. A
+// lossless file must come out exactly as well as the source WAV (28 dB for
+// this speech); 8-bit and u-law files carry their own rounding; lossy codecs
+// change the waveform, but a shift of a single sample would leave about 3 dB.
+constexpr double kLossless = 0.05;
+constexpr double kLossy = 10;
+constexpr FormatCase kFormats[] = {
+    {"s16.flac", "sox", "sox", "sox \"$IN\" \"$OUT\"", "FLAC 16-bit", 22050, 1, true, kLossless},
+    {"s24.wav", "sox", "sox", "sox \"$IN\" -b 24 \"$OUT\"", "WAV (extensible) 24-bit", 22050, 1,
+     true, kLossless},
+    {"f32.wav", "sox", "sox", "sox \"$IN\" -e floating-point -b 32 \"$OUT\"", "WAV 32-bit float",
+     22050, 1, true, kLossless},
+    {"s16.aiff", "sox", "sox", "sox \"$IN\" \"$OUT\"", "AIFF 16-bit", 22050, 1, true, kLossless},
+    {"u8.wav", "sox", "sox", "sox \"$IN\" -b 8 -e unsigned \"$OUT\"", "WAV 8-bit", 22050, 1, true,
+     3},
+    {"ulaw.wav", "sox", "sox", "sox \"$IN\" -e u-law \"$OUT\"", "WAV u-law", 22050, 1, true, 2},
+    {"stereo48k.flac", "sox", "sox", "sox \"$IN\" -r 48000 -c 2 -b 24 \"$OUT\"", "FLAC 24-bit",
+     48000, 2, false, 0.5},  // resampled twice
+    {"rf64.wav", "ffmpeg", "ffmpeg", "ffmpeg -loglevel error -i \"$IN\" -rf64 always \"$OUT\"",
+     "RF64 16-bit", 22050, 1, true, kLossless},
+    {"vorbis.ogg", "sox", "sox", "sox \"$IN\" \"$OUT\"", "Ogg Vorbis", 22050, 1, true, kLossy},
+    {"opus.opus", "ffmpeg", "ffmpeg", "ffmpeg -loglevel error -i \"$IN\" -c:a libopus \"$OUT\"",
+     "Ogg Opus", 24000, 1, false, kLossy},
+    {"ffmpeg.mp3", "ffmpeg", "ffmpeg",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", "MP3", 22050, 1, true,
+     kLossy},
+    // At its default 32 kb/s for this speech, a frame has no room for lame's
+    // length tag: 64 kb/s has.
+    {"lame.mp3", "lame", "lame", "lame --quiet -b 64 \"$IN\" \"$OUT\"", "MP3", 22050, 1, true,
+     kLossy},
+};
+
+class AudioFormats : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL("espeak-ng", "espeak-ng");
+    REQUIRE_TOOL("sox", "sox");
+    source_ = dir_ / "speech.wav";
+    shell("espeak-ng -w " + quoted(source_) + " 'Seven silver swans swam silently seaward.'");
+    shell("sox " + quoted(source_) + " -r 8000 -c 1 -t f32 " + quoted(dir_ / "ref.raw"));
+    reference_ = read_f32(dir_ / "ref.raw");
+  }
+
+  fs::path encode(const char* file, const char* command) {
+    const fs::path out = dir_ / file;
+    shell("IN=" + quoted(source_) + "; OUT=" + quoted(out) + "; " + command);
+    return out;
+  }
+
+  testing_support::TempDir dir_;
+  fs::path source_;
+  std::vector<float> reference_;
+};
+
+TEST_F(AudioFormats, EachEncoderOutputConvertsToTheSameSound) {
+  SoundOptions options;
+  options.fadeMs = 0;
+  const Prepared wav = prepare_path(source_, options);
+  EXPECT_EQ(wav.facts.formatName, "WAV 16-bit");
+  const double seconds = static_cast<double>(wav.facts.inputFrames) / wav.facts.inputRate;
+  const double wavSnr = snr_db(reference_, levels(wav.samples));
+  std::printf("%-16s | %-24s | %6s | %2s | %7s | %s\n", "file", "format", "rate", "ch", "frames",
+              "SNR dB");
+  std::printf("%-16s | %-24s | %6u | %2d | %7llu | %.2f\n", "speech.wav",
+              wav.facts.formatName.c_str(), wav.facts.inputRate, wav.facts.inputChannels,
+              static_cast<unsigned long long>(wav.facts.inputFrames), wavSnr);
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(c.file);
+    if (!external_tools::available(c.tool)) {
+      if (std::getenv("CI") != nullptr) FAIL() << c.tool << " is missing in CI";
+      std::printf("SKIP: %s not installed (apt-get install %s)\n", c.tool, c.package);
+      continue;
+    }
+    const Prepared out = prepare_path(encode(c.file, c.make), options);
+    const double snr = snr_db(reference_, levels(out.samples));
+    std::printf("%-16s | %-24s | %6u | %2d | %7llu | %.2f\n", c.file, out.facts.formatName.c_str(),
+                out.facts.inputRate, out.facts.inputChannels,
+                static_cast<unsigned long long>(out.facts.inputFrames), snr);
+    EXPECT_EQ(out.facts.formatName, c.formatName);
+    EXPECT_EQ(out.facts.inputRate, c.rate);
+    EXPECT_EQ(out.facts.inputChannels, c.channels);
+    if (c.sameFrames) {
+      EXPECT_EQ(out.facts.inputFrames, wav.facts.inputFrames);
+    } else {
+      EXPECT_NEAR(static_cast<double>(out.facts.inputFrames) / c.rate, seconds, 0.001);
+    }
+    EXPECT_EQ(out.samples.size(), reference_.size());
+    EXPECT_GE(snr, wavSnr - c.belowWavDb);
+  }
+}
+
+TEST_F(AudioFormats, CutMp3IsRefusedAndUntaggedMp3Converts) {
+  REQUIRE_TOOL("lame", "lame");
+  const fs::path whole = encode("whole.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"");
+  const std::string bytes = testing_support::read_file(whole);
+  testing_support::write_file(dir_ / "cut.mp3",
+                              std::string_view(bytes).substr(0, bytes.size() / 2));
+  const std::string reason = refusal_for_path((dir_ / "cut.mp3").string());
+  EXPECT_TRUE(reason.starts_with("cut short: the file ends after ")) << reason;
+  EXPECT_NE(reason.find(" frames it announces"), std::string::npos) << reason;
+
+  // Without the length tag (lame -t) the decoder cannot know the length, nor
+  // take out the encoder's delay: the file converts, a little longer.
+  const Prepared untagged =
+      prepare_path(encode("untagged.mp3", "lame --quiet -b 64 -t \"$IN\" \"$OUT\""));
+  EXPECT_GT(untagged.samples.size(), reference_.size());
+}
+
+// How far the MP3 decoding moves a sound: the lag, in samples at 8 kHz,
+// at which our output of the MP3 best matches our output of the WAV.
+int best_lag(std::span<const float> wav, std::span<const float> mp3) {
+  int best = 0;
+  double bestScore = -1;
+  for (int lag = -800; lag <= 800; ++lag) {
+    double score = 0;
+    for (std::size_t i = 0; i < wav.size(); ++i) {
+      const auto j = static_cast<std::ptrdiff_t>(i) + lag;
+      if (j >= 0 && j < static_cast<std::ptrdiff_t>(mp3.size())) score += wav[i] * mp3[j];
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+TEST(AudioMp3Delay, TaggedFilesKeepTheOnsetInPlace) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  REQUIRE_TOOL("lame", "lame");
+  testing_support::TempDir dir;
+  // Silence, a 1 kHz burst from 0.3 s to 0.5 s, silence.
+  const fs::path wav = dir / "burst.wav";
+  shell("sox -n -r 44100 -c 1 -b 16 " + quoted(wav) + " synth 0.2 sine 1000 vol 0.5 pad 0.3 0.3");
+  SoundOptions options;
+  options.fadeMs = 0;
+  const auto original = levels(prepare_path(wav, options).samples);
+  struct Encoder {
+    const char* name;
+    const char* command;
+    bool tagged;
+  };
+  const Encoder encoders[] = {
+      {"ffmpeg", "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame \"$OUT\"", true},
+      {"lame", "lame --quiet \"$IN\" \"$OUT\"", true},
+      {"lame -t (no tag)", "lame --quiet -t \"$IN\" \"$OUT\"", false},
+  };
+  for (const Encoder& e : encoders) {
+    SCOPED_TRACE(e.name);
+    const fs::path mp3 = dir / "burst.mp3";
+    shell("IN=" + quoted(wav) + "; OUT=" + quoted(mp3) + "; " + e.command);
+    const auto decoded = levels(prepare_path(mp3, options).samples);
+    const int lag = best_lag(original, decoded);
+    std::printf("%-17s onset moved by %+d samples at 8 kHz (%+.2f ms)\n", e.name, lag, lag / 8.0);
+    if (e.tagged) {
+      EXPECT_LE(std::abs(lag), 1);
+    } else {
+      // The encoder's delay plus the decoder's: 1105 samples at 44.1 kHz is
+      // 25 ms; we allow up to 60 ms.
+      EXPECT_GE(lag, 0);
+      EXPECT_LE(lag, 480);
+    }
+  }
+}
+
+}  // namespace
