@@ -14,8 +14,7 @@ packages=(
   sox ffmpeg espeak-ng sndfile-programs python3
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf
-  g++-mingw-w64-x86-64 wine64 wine dpkg-dev
-  pkg-config libsndfile1-dev libsoxr-dev lame
+  g++-mingw-w64-x86-64 wine64 wine dpkg-dev lame
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -46,16 +46,27 @@ cp fuzz/corpus/* "$corpus"/
 # its own, so every path it gets is absolute; an input that breaks the tools
 # is saved under build/fuzz-artifacts/, to be added to fuzz/regressions/.
 mkdir -p build/fuzz-artifacts
-fuzz() {  # fuzz TARGET SECONDS
-  echo "== fuzzing the conversion with $1 for $2 s"
+fuzz() {  # fuzz TARGET SECONDS [REGRESSIONS]
+  echo "== fuzzing with $1 for $2 s"
   "build/ci-sanitize/$1" -max_total_time="$2" -print_final_stats=1 \
-    -artifact_prefix="$PWD/build/fuzz-artifacts/" "$corpus" "$PWD/fuzz/regressions" \
+    -artifact_prefix="$PWD/build/fuzz-artifacts/" "$corpus" "${3:-$PWD/fuzz/regressions}" \
     2> "$corpus.log" || { tail -n 60 "$corpus.log"; exit 1; }
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$corpus.log" || true
 }
 fuzz fuzz_conversion_memory $((fuzz_seconds * 2 / 3))
 fuzz fuzz_conversion $((fuzz_seconds - fuzz_seconds * 2 / 3))
 echo "fuzz corpus: $(ls "$corpus" | wc -l) inputs, crashes: 0"
+
+# The command line's decoder, from memory, on sound files of every kind. The
+# Ogg Vorbis decoder inside libsndfile leaks when it refuses a damaged header
+# (its own tools do too): that leak is not ours and is suppressed.
+conversion_corpus=$corpus
+corpus=$(mktemp -d)
+trap 'rm -rf "$conversion_corpus" "$conversion_corpus.log" "$corpus" "$corpus.log"' EXIT
+cp fuzz/corpus/* fuzz/audio_corpus/* "$corpus"/
+LSAN_OPTIONS=suppressions=$PWD/fuzz/audio_lsan_suppressions.txt \
+  fuzz fuzz_audio_memory $((fuzz_seconds / 2)) "$PWD/fuzz/audio_regressions"
+echo "audio fuzz corpus: $(ls "$corpus" | wc -l) inputs, crashes: 0"
 
 if ! missing x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64 && ! missing wine "wine64 wine"; then
   echo "== Windows build, tested under Wine"
