@@ -1,0 +1,94 @@
+// The build rules firmware projects use: a CMake project and a Makefile each
+// convert a sound through wavtoh_add_sounds / wavtoh.mk, compile a program
+// that uses the header, and convert again only when the sound changes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/integration/external_tools.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
+
+namespace {
+
+using namespace testing_support;
+using external_tools::quoted;
+using external_tools::shell;
+namespace fs = std::filesystem;
+
+// Prints what the header gives the firmware: the rate, the length constant
+// and the array's real size.
+constexpr const char* kPlayer =
+    "#include <stdio.h>\n"
+    "#include \"wav_door.h\"\n"
+    "int main(void) {\n"
+    "  printf(\"%d %d %u\\n\", WAV_DOOR_RATE, WAV_DOOR_LENGTH, (unsigned)sizeof wav_door);\n"
+    "  return 0;\n"
+    "}\n";
+
+// `seconds` of a tone as 8-bit mono at 8 kHz: 8000 × seconds samples, which
+// the conversion keeps as they are.
+void make_sound(const fs::path& path, const std::string& seconds) {
+  shell("sox -n -r 8000 -c 1 -b 8 -e unsigned-integer " + quoted(path) + " synth " + seconds +
+        " sine 440 vol 0.5");
+}
+
+TEST(BuildRules, CMakeFunctionConvertsAgainWhenTheSoundChanges) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("cc", "gcc");
+  TempDir dir;
+  write_file(dir / "player.c", kPlayer);
+  write_file(dir / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\n"
+             "project(player C)\n"
+             "find_package(wavtoh REQUIRED)\n"
+             "add_executable(player player.c)\n"
+             "wavtoh_add_sounds(player FILES door.wav RATE 8000 STYLE c)\n");
+  make_sound(dir / "door.wav", "0.25");
+  const std::string build = quoted(dir / "build");
+  shell("cmake -S " + quoted(dir.path()) + " -B " + build + " -Dwavtoh_DIR=" +
+        quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
+        " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(kWavtoh.path)) + " > /dev/null");
+  shell("cmake --build " + build + " > /dev/null");
+  EXPECT_EQ(shell(quoted(dir / "build" / "player")), "8000 2000 2000\n");
+
+  // Nothing changed: nothing is converted.
+  EXPECT_EQ(shell("cmake --build " + build).find("Converting"), std::string::npos);
+
+  make_sound(dir / "door.wav", "0.5");
+  EXPECT_NE(shell("cmake --build " + build).find("Converting door.wav"), std::string::npos);
+  EXPECT_EQ(shell(quoted(dir / "build" / "player")), "8000 4000 4000\n");
+}
+
+TEST(BuildRules, MakeRuleConvertsAnyFormatAndAgainWhenTheSoundChanges) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("make", "make");
+  REQUIRE_TOOL("cc", "gcc");
+  TempDir dir;
+  write_file(dir / "player.c", kPlayer);
+  write_file(dir / "Makefile",
+             "include " + (fs::path(WAVTOH_SOURCE_DIR) / "make" / "wavtoh.mk").string() +
+                 "\n"
+                 "WAVTOH_FLAGS := --style c\n"
+                 "player: player.c wav_door.h\n"
+                 "\tcc -o $@ player.c\n");
+  // FLAC, so the rule for another format than WAV is the one that applies.
+  make_sound(dir / "tone.wav", "0.25");
+  shell("sox " + quoted(dir / "tone.wav") + " " + quoted(dir / "door.flac"));
+  const std::string make = "make -s -C " + quoted(dir.path()) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
+  shell(make);
+  EXPECT_EQ(shell(quoted(dir / "player")), "8000 2000 2000\n");
+  EXPECT_EQ(shell(make + " -q player; echo $?"), "0\n");  // up to date
+
+  make_sound(dir / "tone.wav", "0.5");
+  shell("sox " + quoted(dir / "tone.wav") + " " + quoted(dir / "door.flac"));
+  // Newer than the header even where file times are coarse.
+  fs::last_write_time(dir / "door.flac",
+                      fs::last_write_time(dir / "wav_door.h") + std::chrono::seconds(2));
+  shell(make);
+  EXPECT_EQ(shell(quoted(dir / "player")), "8000 4000 4000\n");
+}
+
+}  // namespace
