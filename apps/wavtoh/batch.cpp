@@ -71,7 +71,8 @@ void print_converted(TextWriter& console, const SoundJob& job, const SoundFacts&
 }  // namespace
 
 int run_batch(const CommandLine& line, TextWriter& console) {
-  if (!outputs_fit(line)) return 1;
+  // A mistake in the options, as --name with several files is.
+  if (!outputs_fit(line)) return 2;
   std::set<std::string> written;
   bool allConverted = true;
   for (const std::string& input : line.files) {

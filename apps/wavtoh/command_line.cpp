@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "textout/diagnostics.h"
 
@@ -22,16 +24,36 @@ const CLI::Validator kIdentifier(
     },
     "C IDENTIFIER");
 
+// A number from `low` to `high`, said plainly when it is not one. NaN is no
+// number here: it would pass a plain comparison and then fail every file.
+template <typename Number>
+CLI::Validator within(Number low, Number high, const char* unit) {
+  std::ostringstream description;
+  description << "from " << low << " to " << high << " " << unit;
+  const std::string range = description.str();
+  return CLI::Validator(
+      [low, high, range](std::string& input) -> std::string {
+        Number value{};
+        if (!CLI::detail::lexical_cast(input, value)) return input + " is not a number " + range;
+        if (!(value >= low && value <= high)) return input + " is not " + range;
+        return {};
+      },
+      range);
+}
+
 void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::string& style,
                     std::string& text) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
+  // The audio front end's own limits: a value it would refuse for every file
+  // is a mistake on the command line.
   app.add_option("--rate", line.sound.rate, "output rate in Hz")
-      ->check(CLI::Range(1000u, 192000u));
-  app.add_option("--gain", line.sound.gainDb, "gain in dB")->check(CLI::Range(-120.0, 120.0));
+      ->check(within(kMinSoundRate, kMaxSoundRate, "Hz"));
+  app.add_option("--gain", line.sound.gainDb, "gain in dB")
+      ->check(within(-kMaxGainDb, kMaxGainDb, "dB"));
   app.add_flag("--normalize", line.sound.normalize, "loudest sample to full scale")
       ->excludes("--gain");
   app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
-      ->check(CLI::Range(0.0, 10000.0));
+      ->check(within(0.0, 10000.0, "ms"));
   app.add_option("--dither", dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
   app.add_option("--style", style, "flash, avr-gcc or c")
       ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
@@ -55,8 +77,8 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    report_reason("wavtoh", error.what());
-    report_reason("wavtoh", "see wavtoh --help");
+    // One line, as for every other refusal.
+    report_reason("wavtoh", std::string(error.what()) + " (see wavtoh --help)");
     return std::nullopt;
   }
   if (!line.name.empty() && line.files.size() > 1) {
