@@ -186,7 +186,24 @@ std::size_t wavtoh_lines(const std::string& err) {
   return count;
 }
 
-TEST(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
+// The tests need wavtoh's command-line mode, which a build without the audio
+// front end lacks (the Windows build, run under Wine through WAVTOH_EXE).
+class CommandLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  }
+};
+
+class CommandLineBatch : public CommandLineTest {};
+class CommandLinePreview : public CommandLineTest {};
+class CommandLineNames : public CommandLineTest {};
+class CommandLineOutputs : public CommandLineTest {};
+class CommandLineText : public CommandLineTest {};
+class CommandLineOptions : public CommandLineTest {};
+class CommandLineInput : public CommandLineTest {};
+
+TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   REQUIRE_TOOL("sox", "sox");
   REQUIRE_TOOL("lame", "lame");
   REQUIRE_TOOL("iconv", "libc-bin");
@@ -247,7 +264,7 @@ TEST(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   EXPECT_EQ(files_in(dir.path()), before) << "the same sounds make the same headers";
 }
 
-TEST(CommandLinePreview, HoldsExactlyTheArraysSamplesAtItsRate) {
+TEST_F(CommandLinePreview, HoldsExactlyTheArraysSamplesAtItsRate) {
   REQUIRE_TOOL("sox", "sox");
   REQUIRE_TOOL("iconv", "libc-bin");
   struct Pair {
@@ -303,7 +320,7 @@ TEST(CommandLinePreview, HoldsExactlyTheArraysSamplesAtItsRate) {
   }
 }
 
-TEST(CommandLinePreview, OddCountKeepsTheEightBitSamples) {
+TEST_F(CommandLinePreview, OddCountKeepsTheEightBitSamples) {
   // An 8-bit sound at the output rate is kept as it is: without fades, the
   // array and the preview are the input's own bytes.
   REQUIRE_TOOL("sox", "sox");
@@ -315,7 +332,7 @@ TEST(CommandLinePreview, OddCountKeepsTheEightBitSamples) {
   EXPECT_EQ(shell("sox " + quoted(dir / "p.wav") + " -t u8 -"), samples);
 }
 
-TEST(CommandLineNames, OneFileNamesItsHeaderAndArray) {
+TEST_F(CommandLineNames, OneFileNamesItsHeaderAndArray) {
   struct Case {
     std::string input;  // written with the sound
     std::vector<std::string> options;
@@ -364,7 +381,7 @@ TEST(CommandLineNames, OneFileNamesItsHeaderAndArray) {
   }
 }
 
-TEST(CommandLineNames, TwoChineseNamesMakeTwoArrays) {
+TEST_F(CommandLineNames, TwoChineseNamesMakeTwoArrays) {
   // Were every byte from 0x80 up made '_', as in the prompt's names, both
   // would be wav______ and could not be linked into one firmware.
   TempDir dir;
@@ -376,7 +393,7 @@ TEST(CommandLineNames, TwoChineseNamesMakeTwoArrays) {
   EXPECT_NE(both.find("wav_e8ada6e68aa5[]"), std::string::npos);
 }
 
-TEST(CommandLineOutputs, SeveralFilesIntoAFolder) {
+TEST_F(CommandLineOutputs, SeveralFilesIntoAFolder) {
   TempDir dir;
   fs::create_directories(dir / "out");
   fs::create_directories(dir / "more");
@@ -393,7 +410,7 @@ TEST(CommandLineOutputs, SeveralFilesIntoAFolder) {
   EXPECT_NE(read_file(dir / "out/wav_b.c.h").find("wav_b_c[]"), std::string::npos);
 }
 
-TEST(CommandLineOutputs, TheSecondInputOfOneStemIsRefused) {
+TEST_F(CommandLineOutputs, TheSecondInputOfOneStemIsRefused) {
   TempDir dir;
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
@@ -409,7 +426,7 @@ TEST(CommandLineOutputs, TheSecondInputOfOneStemIsRefused) {
             (std::set<std::string>{"a/door.wav", "b/door.wav", "wav_door.h"}));
 }
 
-TEST(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
+TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
   struct Case {
     std::string what;
     std::string input;  // x.wav's bytes
@@ -447,7 +464,7 @@ TEST(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h"}));
 }
 
-TEST(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
+TEST_F(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
   TempDir dir;
   write_file(dir / "x.wav", pcm8_mono(ramp(20)));
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -465,7 +482,7 @@ TEST(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
   }
 }
 
-TEST(CommandLineText, TheCommentIsGbkUnlessUtf8IsAsked) {
+TEST_F(CommandLineText, TheCommentIsGbkUnlessUtf8IsAsked) {
   REQUIRE_TOOL("iconv", "libc-bin");
   TempDir dir;
   write_file(dir / "门铃.wav", pcm8_mono(ramp(12000)));
@@ -496,7 +513,7 @@ TEST(CommandLineText, TheCommentIsGbkUnlessUtf8IsAsked) {
   EXPECT_EQ(read_file(dir / "gbk.h"), iconv_gbk(utf8));
 }
 
-TEST(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
+TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
   struct Case {
     std::vector<std::string> arguments;
     std::string named;  // what the line on standard error must mention
@@ -540,7 +557,7 @@ TEST(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
   }
 }
 
-TEST(CommandLineInput, DashReadsStandardInputFromAFileOrAPipe) {
+TEST_F(CommandLineInput, DashReadsStandardInputFromAFileOrAPipe) {
   TempDir dir;
   write_file(dir / "tone.wav", stereo_16bit(4410));
   ASSERT_EQ(wavtoh(dir, {"-q", "-o", "direct.h", "tone.wav"}).exitStatus, 0);
@@ -572,7 +589,12 @@ struct LengthCase {
   std::string rate;    // one that prints its sample rate
 };
 
-class CommandLineLength : public testing::TestWithParam<LengthCase> {};
+class CommandLineLength : public testing::TestWithParam<LengthCase> {
+ protected:
+  void SetUp() override {
+    if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  }
+};
 
 TEST_P(CommandLineLength, IsTheInputsFramesAtTheNewRate) {
   const LengthCase& c = GetParam();
