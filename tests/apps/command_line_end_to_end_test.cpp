@@ -426,6 +426,18 @@ TEST_F(CommandLineOutputs, TheSecondInputOfOneStemIsRefused) {
             (std::set<std::string>{"a/door.wav", "b/door.wav", "wav_door.h"}));
 }
 
+TEST_F(CommandLineOutputs, AHeaderAndAPreviewOfOneNameAreRefused) {
+  TempDir dir;
+  write_file(dir / "x.wav", pcm8_mono(ramp(30)));
+  for (const std::string preview : {"same.h", "./same.h"}) {
+    SCOPED_TRACE(preview);
+    const RunResult run = wavtoh(dir, {"-o", "same.h", "--preview", preview, "x.wav"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(failures_naming(run.err, "x.wav").size(), 1u) << run.err;
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav"}));
+  }
+}
+
 TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
   struct Case {
     std::string what;
