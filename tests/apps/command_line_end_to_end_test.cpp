@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -320,7 +322,7 @@ TEST_F(CommandLinePreview, HoldsExactlyTheArraysSamplesAtItsRate) {
   }
 }
 
-TEST_F(CommandLinePreview, OddCountKeepsTheEightBitSamples) {
+TEST_F(CommandLinePreview, AnEightBitSoundIsKeptAsItIs) {
   // An 8-bit sound at the output rate is kept as it is: without fades, the
   // array and the preview are the input's own bytes.
   REQUIRE_TOOL("sox", "sox");
