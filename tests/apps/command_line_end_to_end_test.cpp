@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -602,6 +603,9 @@ struct LengthCase {
   std::string frames;  // one that prints its frames
   std::string rate;    // one that prints its sample rate
 };
+
+// Test names and messages show a case by its name.
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineLength : public testing::TestWithParam<LengthCase> {
  protected:
