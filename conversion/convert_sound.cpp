@@ -62,7 +62,8 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
   // GBK cannot spell keeps its ASCII and shows '?' for the rest.
   if (text == Encoding::Gbk) {
     iconv_t convert = iconv_open("GBK", "UTF-8");
-    if (convert != reinterpret_cast<iconv_t>(-1)) {
+    // (iconv_t)-1 is how iconv_open says it failed.
+    if (convert != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       std::string gbk(name.size() * 2 + 4, '\0');
       char* in = name.data();
       std::size_t inLeft = name.size();

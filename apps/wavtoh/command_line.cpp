@@ -11,18 +11,23 @@
 
 namespace {
 
-// A C identifier: what --name must be.
-const CLI::Validator kIdentifier(
-    [](std::string& name) -> std::string {
-      const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-      const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      if (name.empty() || !letter(name[0])) return "must start with a letter or _";
-      for (char c : name) {
-        if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
-      }
-      return {};
-    },
-    "C IDENTIFIER");
+// A C identifier: what --name must be. Made when the options are defined, not
+// at start-up, where an exception could not be caught.
+CLI::Validator identifier() {
+  return CLI::Validator(
+      [](std::string& name) -> std::string {
+        const auto letter = [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        };
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (name.empty() || !letter(name[0])) return "must start with a letter or _";
+        for (char c : name) {
+          if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
+        }
+        return {};
+      },
+      "C IDENTIFIER");
+}
 
 // A number from `low` to `high`, said plainly when it is not one. NaN is no
 // number here: it would pass a plain comparison and then fail every file.
@@ -58,7 +63,7 @@ void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::
   app.add_option("--style", style, "flash, avr-gcc or c")
       ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
   app.add_option("--text", text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
-  app.add_option("--name", line.name, "the array's name")->check(kIdentifier);
+  app.add_option("--name", line.name, "the array's name")->check(identifier());
   app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
   app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
