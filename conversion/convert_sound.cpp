@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -33,6 +34,20 @@ class PreparedSamples : public SampleSource {
   PreparedSound& sound_;
 };
 
+// The command line names its outputs anywhere (-o /dev/null). An output
+// replaces its name with a regular file, so a device, pipe or socket there,
+// or behind a link there, is refused instead: run as root, the rename would
+// take /dev/null away from the whole system. "" when `path` may be replaced.
+std::string not_replaceable(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status target = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(target) || std::filesystem::is_regular_file(target) ||
+      std::filesystem::is_directory(target)) {
+    return {};  // a folder there is refused where the output is created
+  }
+  return path + " is a device, pipe or socket, not a file to replace";
+}
+
 std::string create_failure(const TextWriter& file) {
   return "cannot create " + file.name() + ": " + system_reason(file.open_error());
 }
@@ -47,7 +62,8 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
   // GBK cannot spell keeps its ASCII and shows '?' for the rest.
   if (text == Encoding::Gbk) {
     iconv_t convert = iconv_open("GBK", "UTF-8");
-    if (convert != reinterpret_cast<iconv_t>(-1)) {
+    // (iconv_t)-1 is how iconv_open says it failed.
+    if (convert != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       std::string gbk(name.size() * 2 + 4, '\0');
       char* in = name.data();
       std::size_t inLeft = name.size();
@@ -68,6 +84,11 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
 }
 
 SoundResult convert_sound(const SoundJob& job) {
+  for (const std::string* output : {&job.header, &job.preview}) {
+    if (std::string problem = not_replaceable(*output); !problem.empty()) {
+      return {false, std::move(problem), {}};
+    }
+  }
   std::variant<PreparedSound, std::string> prepared = prepare_sound(job.input, job.sound);
   if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
   PreparedSound& sound = std::get<PreparedSound>(prepared);

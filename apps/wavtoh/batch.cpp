@@ -58,6 +58,17 @@ bool outputs_fit(const CommandLine& line) {
   return true;
 }
 
+// Outputs of one name would overwrite each other: two inputs of one stem
+// (a/door.wav, b/door.mp3), or -o and --preview naming one file. Claims the
+// job's outputs in `written`; returns one that was claimed already, or "".
+std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
+  for (const std::string* path : {&job.header, &job.preview}) {
+    if (path->empty()) continue;
+    if (!written.insert(fs::absolute(*path).lexically_normal().string()).second) return *path;
+  }
+  return {};
+}
+
 void print_converted(TextWriter& console, const SoundJob& job, const SoundFacts& facts) {
   const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
   char numbers[160];
@@ -71,14 +82,15 @@ void print_converted(TextWriter& console, const SoundJob& job, const SoundFacts&
 }  // namespace
 
 int run_batch(const CommandLine& line, TextWriter& console) {
-  if (!outputs_fit(line)) return 1;
+  // A mistake in the options, as --name with several files is.
+  if (!outputs_fit(line)) return 2;
   std::set<std::string> written;
   bool allConverted = true;
   for (const std::string& input : line.files) {
     const SoundJob job = job_for(line, input);
-    // Two inputs of one name (a/door.wav, b/door.mp3) must not overwrite each other.
-    if (!written.insert(fs::absolute(job.header).lexically_normal().string()).second) {
-      report_reason("wavtoh: " + input, "its output " + job.header + " is another input's output; use -o or --name");
+    if (const std::string taken = taken_output(written, job); !taken.empty()) {
+      report_reason("wavtoh: " + input,
+                    "its output " + taken + " is another output of this run; use -o or --name");
       allConverted = false;
       continue;
     }

@@ -4,39 +4,66 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "textout/diagnostics.h"
 
 namespace {
 
-// A C identifier: what --name must be.
-const CLI::Validator kIdentifier(
-    [](std::string& name) -> std::string {
-      const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-      const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-      if (name.empty() || !letter(name[0])) return "must start with a letter or _";
-      for (char c : name) {
-        if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
-      }
-      return {};
-    },
-    "C IDENTIFIER");
+// A C identifier: what --name must be. Made when the options are defined, not
+// at start-up, where an exception could not be caught.
+CLI::Validator identifier() {
+  return CLI::Validator(
+      [](std::string& name) -> std::string {
+        const auto letter = [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        };
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (name.empty() || !letter(name[0])) return "must start with a letter or _";
+        for (char c : name) {
+          if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
+        }
+        return {};
+      },
+      "C IDENTIFIER");
+}
+
+// A number from `low` to `high`, said plainly when it is not one. NaN is no
+// number here: it would pass a plain comparison and then fail every file.
+template <typename Number>
+CLI::Validator within(Number low, Number high, const char* unit) {
+  std::ostringstream description;
+  description << "from " << low << " to " << high << " " << unit;
+  const std::string range = description.str();
+  return CLI::Validator(
+      [low, high, range](std::string& input) -> std::string {
+        Number value{};
+        if (!CLI::detail::lexical_cast(input, value)) return input + " is not a number " + range;
+        if (!(value >= low && value <= high)) return input + " is not " + range;
+        return {};
+      },
+      range);
+}
 
 void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::string& style,
                     std::string& text) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
+  // The audio front end's own limits: a value it would refuse for every file
+  // is a mistake on the command line.
   app.add_option("--rate", line.sound.rate, "output rate in Hz")
-      ->check(CLI::Range(1000u, 192000u));
-  app.add_option("--gain", line.sound.gainDb, "gain in dB")->check(CLI::Range(-120.0, 120.0));
+      ->check(within(kMinSoundRate, kMaxSoundRate, "Hz"));
+  app.add_option("--gain", line.sound.gainDb, "gain in dB")
+      ->check(within(-kMaxGainDb, kMaxGainDb, "dB"));
   app.add_flag("--normalize", line.sound.normalize, "loudest sample to full scale")
       ->excludes("--gain");
   app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
-      ->check(CLI::Range(0.0, 10000.0));
+      ->check(within(0.0, 10000.0, "ms"));
   app.add_option("--dither", dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
   app.add_option("--style", style, "flash, avr-gcc or c")
       ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
   app.add_option("--text", text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
-  app.add_option("--name", line.name, "the array's name")->check(kIdentifier);
+  app.add_option("--name", line.name, "the array's name")->check(identifier());
   app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
   app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
@@ -55,8 +82,8 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    report_reason("wavtoh", error.what());
-    report_reason("wavtoh", "see wavtoh --help");
+    // One line, as for every other refusal.
+    report_reason("wavtoh", std::string(error.what()) + " (see wavtoh --help)");
     return std::nullopt;
   }
   if (!line.name.empty() && line.files.size() > 1) {

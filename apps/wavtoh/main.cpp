@@ -51,7 +51,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when every file was converted and written; 1 when no name\n"
     "arrived, an input could not be opened, read or decoded, an output could not\n"
     "be created or written, or the input was not a WAV file or was stereo (at\n"
-    "the prompt); 2 for options it does not understand.\n"
+    "the prompt); 2 for options it does not understand or cannot use together.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";

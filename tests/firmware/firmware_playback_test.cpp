@@ -93,16 +93,14 @@ std::uint64_t cycles_to_play(const AvrTarget& target, std::size_t samples) {
   return (samples + 3) * (target.frequency / kSampleRate) + target.frequency / 10;
 }
 
-void check_every_player(const fs::path& sound) {
-  TempDir out;
-  build_players(sound, out.path());
-  const std::vector<std::uint8_t> samples = bytes_of(shell("sox " + quoted(sound) + " -t u8 -"));
-  ASSERT_FALSE(samples.empty());
+struct Player {
+  const char* image;
+  AvrTarget target;
+};
 
-  struct Player {
-    const char* image;
-    AvrTarget target;
-  };
+// Runs each player of raw samples built into `out` and checks that it plays
+// `samples`.
+void check_raw_players(const fs::path& out, const std::vector<std::uint8_t>& samples) {
   for (const Player& p : {Player{"pwm_player-atmega328p.elf", kAtmega328p},
                           Player{"pwm_player-atmega16.elf", kAtmega16},
                           Player{"pwm_player-atmega2560.elf", kAtmega2560},
@@ -115,6 +113,14 @@ void check_every_player(const fs::path& sound) {
                 p.image, samples.size(), static_cast<long long>(timing.worstLateness),
                 timing.meanInterval);
   }
+}
+
+void check_every_player(const fs::path& sound) {
+  TempDir out;
+  build_players(sound, out.path());
+  const std::vector<std::uint8_t> samples = bytes_of(shell("sox " + quoted(sound) + " -t u8 -"));
+  ASSERT_FALSE(samples.empty());
+  check_raw_players(out.path(), samples);
 
   // The ADPCM player decodes on the chip what adpcmlab decoded on the host:
   // every sample whose code is stored (an odd last sample has none).
@@ -160,6 +166,42 @@ TEST(FirmwarePlayback, SpeechMadeAtTestTimePlaysToo) {
   shell("sox " + quoted(dir / "voice.wav") + " -r 8000 -c 1 -b 8 -e unsigned-integer " +
         quoted(speech) + " trim 0 1.5 2>&1");
   check_every_player(speech);
+}
+
+TEST(FirmwarePlayback, CommandLineHeadersPlayAsTheirPreviewSounds) {
+  REQUIRE_FIRMWARE_TOOLS();
+  REQUIRE_TOOL("lame", "lame");
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  // Sounds no player could take before: an MP3, and a 44.1 kHz stereo WAV
+  // of 16-bit samples. Short, to fit the ATmega16 and to simulate quickly.
+  shell("sox -n -r 44100 -c 1 -b 16 " + quoted(dir / "sweep.wav") +
+        " synth 0.35 sine 300-1500 2>&1 && lame --quiet " + quoted(dir / "sweep.wav") + " " +
+        quoted(dir / "bell.mp3") + " 2>&1");
+  shell("sox -n -r 44100 -c 2 -b 16 " + quoted(dir / "chord.wav") +
+        " synth 0.3 sine 523 sine 659 2>&1");
+  struct Sound {
+    std::string file;
+    std::string array;
+  };
+  for (const Sound& sound : {Sound{"bell.mp3", "wav_bell"}, Sound{"chord.wav", "wav_chord"}}) {
+    SCOPED_TRACE(sound.file);
+    // The command line's defaults are the players' own: 8000 Hz, the flash style.
+    const fs::path header = dir / (sound.array + ".h");
+    const fs::path preview = dir / (sound.array + "_heard.wav");
+    RunOptions options;
+    options.arguments = {"-q", "-o", header.string(), "--preview", preview.string(), sound.file};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::uint8_t> samples =
+        bytes_of(shell("sox " + quoted(preview) + " -t u8 -"));
+    ASSERT_GT(samples.size(), 2000u);
+
+    TempDir out;
+    shell("make -s -j2 -C " + quoted(fs::path(FIRMWARE_DIR)) + " OUT=" + quoted(out.path()) +
+          " HEADER_FILE=" + quoted(header) + " ARRAY=" + sound.array + " 2>&1");
+    check_raw_players(out.path(), samples);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by a microcontroller C compiler, the plot scripts by GNU Octave.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace {
 using namespace testing_support;
 using external_tools::quoted;
 using external_tools::shell;
+namespace fs = std::filesystem;
 
 std::string samples_of(std::size_t n) {
   std::string s(n, '\0');
@@ -60,6 +62,80 @@ TEST(RealClients, AvrGccPlacesEveryArrayInProgramMemory) {
       const auto [section, size] = placement(dir, "player.o", "wav_door_open");
       EXPECT_EQ(section, ".progmem.data");
       EXPECT_EQ(size, n);
+    }
+  }
+}
+
+// The command line's header in each style, compiled by the compilers the
+// style is for with every warning an error: the array and its constants agree,
+// the avr styles put the array in program memory, and a host program built
+// from the plain C style holds exactly the samples.
+TEST(RealClients, CommandLineHeadersCompileInEveryStyle) {
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-g++", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-objdump", "binutils-avr");
+  REQUIRE_TOOL("gcc", "gcc");
+  REQUIRE_TOOL("g++", "g++");
+  struct Client {
+    std::string style;
+    std::string compiler;  // with the flags of its language
+    bool cxx;
+    bool avr;
+  };
+  const std::string avr = " -mmcu=atmega328p -Os";
+  const Client clients[] = {
+      // `flash` through flash_compat.h: const __flash in C, PROGMEM in C++.
+      {"flash", "avr-gcc -std=gnu11" + avr, false, true},
+      {"flash", "avr-g++ -std=gnu++11" + avr, true, true},
+      {"avr-gcc", "avr-gcc -std=gnu11" + avr, false, true},
+      {"avr-gcc", "avr-g++ -std=gnu++11" + avr, true, true},
+      {"c", "gcc -std=c11 -Wpedantic", false, false},
+      {"c", "g++ -std=c++17 -Wpedantic", true, false},
+  };
+  // 8-bit samples at the output rate, without fades, are kept as they are.
+  const std::string samples = samples_of(5000);
+  for (const Client& c : clients) {
+    SCOPED_TRACE(c.style + ", " + c.compiler);
+    TempDir dir;
+    write_file(dir / "door.open.wav", pcm8_mono(samples));
+    RunOptions options;
+    options.arguments = {"-q", "--fade", "0", "--style", c.style, "door.open.wav"};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    std::string source = c.style == "flash" ? "#include \"flash_compat.h\"\n" : "";
+    source += "#include \"wav_door.open.h\"\n";
+    source += c.cxx ? "static_assert" : "_Static_assert";
+    source +=
+        "(sizeof(wav_door_open) == WAV_DOOR_OPEN_LENGTH && WAV_DOOR_OPEN_LENGTH == 5000 && "
+        "WAV_DOOR_OPEN_RATE == 8000, \"constants\");\n";
+    if (c.avr) {
+      // C++ gives a namespace-scope const internal linkage: the player's read
+      // keeps the array.
+      source += c.style == "flash"
+                    ? "unsigned char second(void) { return FLASH_BYTE(wav_door_open, 1); }\n"
+                    : "unsigned char second(void) { return pgm_read_byte(&wav_door_open[1]); }\n";
+    } else {
+      source +=
+          "#include <stdio.h>\n"
+          "int main(void) { return fwrite(wav_door_open, 1, sizeof wav_door_open, stdout) "
+          "== WAV_DOOR_OPEN_LENGTH ? 0 : 1; }\n";
+    }
+    const std::string file = c.cxx ? "player.cpp" : "player.c";
+    write_file(dir / file, source);
+    const std::string build = "cd " + quoted(dir.path()) + " && " + c.compiler +
+                              " -Wall -Wextra -Werror -I" + quoted(fs::path(FIRMWARE_DIR)) + " ";
+    if (c.avr) {
+      shell(build + "-c " + file + " -o player.o 2>&1");
+      // A C++ name of internal linkage is mangled as _ZL<length><name>.
+      const std::string symbol = c.cxx ? "_ZL13wav_door_open" : "wav_door_open";
+      const auto [section, size] = placement(dir, "player.o", symbol);
+      EXPECT_EQ(section, ".progmem.data");
+      EXPECT_EQ(size, samples.size());
+    } else {
+      shell(build + file + " -o player 2>&1");
+      EXPECT_EQ(shell(quoted(dir / "player")), samples);
     }
   }
 }

@@ -23,6 +23,14 @@ int run_shell(const std::string& command) {
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool has_command_line_mode(const Tool& tool) {
+  TempDir dir;
+  RunOptions options;
+  options.arguments = {"-q"};  // no FILE: refused by the parser, where there is one
+  return run_program(tool.path, dir.path(), "", options).err.find("decodes no sound files") ==
+         std::string::npos;
+}
+
 Files earlier_run_then(const Tool& tool, const TempDir& dir, std::string_view nextInput) {
   write_file(dir / "x.wav", pcm8_mono("earlier"));
   EXPECT_EQ(run_tool(tool, dir, "x").exitStatus, 0) << "the earlier run of " << tool.name;

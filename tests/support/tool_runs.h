@@ -32,6 +32,11 @@ std::string shell_words(const Tool& tool);
 // Runs `command` in the shell; its exit status, or -1 when a signal ended it.
 int run_shell(const std::string& command);
 
+// False for a wavtoh built without the audio front end (the Windows build,
+// run under Wine through WAVTOH_EXE): it converts at the prompt only, and
+// the tests of `wavtoh [options] FILE...` skip.
+bool has_command_line_mode(const Tool& tool);
+
 // Leaves in `dir` the files of a finished run of `tool` on a short x.wav,
 // then puts `nextInput` at x.wav; returns the folder's files as they now are.
 Files earlier_run_then(const Tool& tool, const TempDir& dir, std::string_view nextInput);
