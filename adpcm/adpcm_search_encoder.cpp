@@ -9,22 +9,23 @@ namespace {
 constexpr int kStepCount = ADPCM_LAST_INDEX + 1;
 constexpr int kCodeCount = 16;
 
-// The search's view of the rules: for each step index and magnitude, the
-// difference and the next index, taken from adpcm_rules.h once so that the
-// search and the decoder can never disagree.
+// The search's view of the rules: for each step index and code, the signed
+// move of the prediction and the next index, taken from adpcm_rules.h once
+// so that the search and the decoder can never disagree.
 struct Moves {
-  std::array<std::array<std::uint8_t, 8>, kStepCount> difference;
-  std::array<std::array<std::int8_t, 8>, kStepCount> nextIndex;
+  std::array<std::array<std::int16_t, kCodeCount>, kStepCount> move;
+  std::array<std::array<std::int8_t, kCodeCount>, kStepCount> nextIndex;
 };
 
 Moves moves_from_the_rules() {
   Moves moves{};
   for (int index = 0; index < kStepCount; ++index) {
-    for (std::uint8_t magnitude = 0; magnitude < 8; ++magnitude) {
+    for (std::uint8_t code = 0; code < kCodeCount; ++code) {
       AdpcmState state = state_at(0, index);
-      moves.difference[index][magnitude] = quantised_difference(state.step, magnitude);
-      adpcm_adapt_step(&state, magnitude);
-      moves.nextIndex[index][magnitude] = state.index;
+      const int dq = quantised_difference(state.step, code & 7u);
+      moves.move[index][code] = static_cast<std::int16_t>((code & ADPCM_SIGN_BIT) ? -dq : dq);
+      adpcm_adapt_step(&state, code);
+      moves.nextIndex[index][code] = state.index;
     }
   }
   return moves;
@@ -36,68 +37,53 @@ struct Node {
   std::int8_t index;
 };
 
-struct Candidate {
-  std::uint32_t error;
-  std::uint8_t code;
-  Node next;
-};
+// The error of a code that is not allowed: above any squared error.
+constexpr std::uint32_t kBarred = 1u << 20;
 
-std::uint32_t squared(int d) { return static_cast<std::uint32_t>(d * d); }
+// A code's score: its squared error, the code itself in the low four bits,
+// so that the least score is the least error and, on a tie, the lower code
+// (the search is repeatable), found by a plain minimum.
+using Scores = std::array<std::uint32_t, kCodeCount>;
+std::uint32_t error_of(std::uint32_t score) { return score >> 4; }
+std::uint8_t code_of(std::uint32_t score) { return static_cast<std::uint8_t>(score & 15u); }
 
-// Where `code` takes the decoder from `from`, and whether the move is
-// allowed: past an edge, the wrapped sample must lie nearer `target` than
-// the edge does, so that only a jump the sound itself makes goes through
-// the wrap.
-bool try_code(const Moves& moves, Node from, std::uint8_t code, std::uint8_t target,
-              Candidate& out) {
-  const int dq = moves.difference[from.index][code & 7u];
-  int moved = (code & ADPCM_SIGN_BIT) ? from.pred - dq : from.pred + dq;
-  int edge = -1;
-  if (moved > 255) {
-    moved -= 256;
-    edge = 255;
-  } else if (moved < 0) {
-    moved += 256;
-    edge = 0;
+// The score of each code from `from` for `target`; a code that is not
+// allowed scores kBarred. A move may pass 255 only when the target lies more
+// than 128 below the prediction, and 0 only when it lies more than 128
+// above: when the short way to the target leads through the wrap, as where
+// the sound jumps across the range (a full-scale square wave). Any other
+// wrap would play a full-scale jump the sound does not have. The smallest
+// move one way or the other never wraps, so some code is always allowed.
+// Written without branches, so that the compiler does all 16 codes at once.
+void score_codes(const Moves& moves, Node from, std::uint8_t target, Scores& scores) {
+  const auto& move = moves.move[static_cast<std::size_t>(from.index)];
+  const int t = target;
+  const bool upThroughTheWrap = from.pred - t > 128;
+  const bool downThroughTheWrap = t - from.pred > 128;
+  for (std::uint32_t code = 0; code < kCodeCount; ++code) {
+    const int moved = from.pred + move[code];
+    const int played = moved & 255;
+    const auto error = static_cast<std::uint32_t>((t - played) * (t - played));
+    const bool allowed =
+        (moved == played) | ((moved > 255) & upThroughTheWrap) | ((moved < 0) & downThroughTheWrap);
+    scores[code] = (allowed ? error : kBarred) << 4 | code;
   }
-  if (edge >= 0 && squared(target - moved) >= squared(target - edge)) return false;
-  out.error = squared(target - moved);
-  out.code = code;
-  out.next = {static_cast<std::uint8_t>(moved), moves.nextIndex[from.index][code & 7u]};
-  return true;
 }
 
-// The allowed codes from `from` for `target`, least error first (the lower
-// code on a tie, so that the search is repeatable). Returns how many.
-int candidates(const Moves& moves, Node from, std::uint8_t target,
-               std::array<Candidate, kCodeCount>& out) {
-  int count = 0;
-  for (std::uint8_t code = 0; code < kCodeCount; ++code) {
-    Candidate c{};
-    if (!try_code(moves, from, code, target, c)) continue;
-    int at = count++;
-    for (; at > 0 && out[at - 1].error > c.error; --at) out[at] = out[at - 1];
-    out[at] = c;
-  }
-  return count;
-}
-
-// The best single code for `target`: the last level of every search.
-Candidate best_code(const Moves& moves, Node from, std::uint8_t target) {
-  Candidate best{};
-  best.error = UINT32_MAX;
-  for (std::uint8_t code = 0; code < kCodeCount; ++code) {
-    Candidate c{};
-    if (try_code(moves, from, code, target, c) && c.error < best.error) best = c;
-  }
-  // A move of the smallest magnitude, one way or the other, stays inside
-  // the range (it is at most 15), so some code is always allowed.
-  assert(best.error != UINT32_MAX);
+std::uint32_t least(const Scores& scores) {
+  std::uint32_t best = scores[0];
+  for (std::uint32_t score : scores) best = std::min(best, score);
   return best;
 }
 
-// Depth-first over every run of codes for `targets`, best first, abandoning
-// a branch once its error reaches the best whole run found so far.
+Node after(const Moves& moves, Node from, std::uint8_t code) {
+  const auto index = static_cast<std::size_t>(from.index);
+  return {static_cast<std::uint8_t>(from.pred + moves.move[index][code]),
+          moves.nextIndex[index][code]};
+}
+
+// Depth-first over every run of codes for `targets`, least error first,
+// abandoning a branch once its error reaches the best whole run found so far.
 class RunSearch {
  public:
   RunSearch(const Moves& moves, std::span<const std::uint8_t> targets)
@@ -106,7 +92,7 @@ class RunSearch {
   // Starts from a known run (its error is the bound to beat) and returns the
   // best run's codes; `run` holds targets.size() codes in and out.
   void improve(Node from, std::span<std::uint8_t> run) {
-    bestError_ = error_of(from, run);
+    bestError_ = run_error(from, run);
     if (run.size() == 1) return;  // the known run is the best single code
     std::copy(run.begin(), run.end(), best_.begin());
     explore(from, 0, 0);
@@ -116,39 +102,43 @@ class RunSearch {
  private:
   // The error of `run`, its last code replaced by the best one for the last
   // target (a run handed on from the previous sample ends a sample short);
-  // UINT32_MAX when a code of it is not allowed (the first sample's run is
-  // all zeros).
-  std::uint32_t error_of(Node from, std::span<std::uint8_t> run) const {
+  // kBarred or more when a code of it is not allowed (the first sample's run
+  // is all zeros).
+  std::uint32_t run_error(Node from, std::span<std::uint8_t> run) const {
+    Scores scores{};
     std::uint32_t error = 0;
     const std::size_t last = targets_.size() - 1;
     for (std::size_t level = 0; level < last; ++level) {
-      Candidate c{};
-      if (!try_code(moves_, from, run[level], targets_[level], c)) return UINT32_MAX;
-      error += c.error;
-      from = c.next;
+      score_codes(moves_, from, targets_[level], scores);
+      error += error_of(scores[run[level]]);
+      from = after(moves_, from, run[level]);
     }
-    const Candidate c = best_code(moves_, from, targets_[last]);
-    run[last] = c.code;
-    return error + c.error;
+    score_codes(moves_, from, targets_[last], scores);
+    const std::uint32_t best = least(scores);
+    run[last] = code_of(best);
+    return error + error_of(best);
   }
 
   void explore(Node from, std::size_t level, std::uint32_t error) {
+    Scores scores{};
+    score_codes(moves_, from, targets_[level], scores);
     if (level + 1 == targets_.size()) {
-      const Candidate c = best_code(moves_, from, targets_[level]);
-      if (error + c.error < bestError_) {
-        bestError_ = error + c.error;
-        path_[level] = c.code;
+      const std::uint32_t best = least(scores);
+      if (error + error_of(best) < bestError_) {
+        bestError_ = error + error_of(best);
+        path_[level] = code_of(best);
         std::copy_n(path_.begin(), level + 1, best_.begin());
       }
       return;
     }
-    std::array<Candidate, kCodeCount> next{};
-    const int count = candidates(moves_, from, targets_[level], next);
-    for (int k = 0; k < count; ++k) {
-      // Least error first: once one cannot beat the best, none after it can.
-      if (error + next[k].error >= bestError_) break;
-      path_[level] = next[k].code;
-      explore(next[k].next, level + 1, error + next[k].error);
+    // Least error first: once one cannot beat the best, none after it can
+    // (a barred code never can: the bound is always below kBarred).
+    for (;;) {
+      const std::uint32_t next = least(scores);
+      if (error + error_of(next) >= bestError_) break;
+      path_[level] = code_of(next);
+      explore(after(moves_, from, code_of(next)), level + 1, error + error_of(next));
+      scores[code_of(next)] = kBarred << 4;
     }
   }
 
@@ -165,7 +155,10 @@ template <typename Take>
 std::uint64_t search_codes(const Moves& moves, std::span<const std::uint8_t> samples,
                            AdpcmState start, int depth, Take take) {
   depth = std::clamp(depth, 1, kMaxSearchDepth);
-  Node node{start.pred, start.index};
+  assert(start.index >= 0 && start.index <= ADPCM_LAST_INDEX &&
+         start.step == kStepTable[start.index]);
+  Node node{start.pred,
+            static_cast<std::int8_t>(std::clamp<int>(start.index, 0, ADPCM_LAST_INDEX))};
   // The best run found for the previous sample: its tail is where the search
   // for the next one starts, a bound that prunes most of the tree at once.
   std::array<std::uint8_t, kMaxSearchDepth> run{};
@@ -175,13 +168,10 @@ std::uint64_t search_codes(const Moves& moves, std::span<const std::uint8_t> sam
         std::min<std::size_t>(static_cast<std::size_t>(depth), samples.size() - i);
     RunSearch search(moves, samples.subspan(i, horizon));
     search.improve(node, std::span(run.data(), horizon));
-    Candidate chosen{};
-    const bool allowed = try_code(moves, node, run[0], samples[i], chosen);
-    assert(allowed);
-    (void)allowed;
-    take(run[0], chosen.next.pred);
-    total += chosen.error;
-    node = chosen.next;
+    const Node next = after(moves, node, run[0]);
+    take(run[0], next.pred);
+    total += static_cast<std::uint64_t>((samples[i] - next.pred) * (samples[i] - next.pred));
+    node = next;
     std::copy(run.begin() + 1, run.end(), run.begin());
   }
   return total;

@@ -47,11 +47,12 @@ AdpcmState choose_start(std::span<const std::uint8_t> samples, int depth = kDefa
 
 // Codes `samples` from `start`: each code is the first of the run of `depth`
 // codes (fewer at the end) that decodes the next samples with the least
-// squared error. No code may wrap the prediction past 0 or 255 to land
-// farther from its sample than the edge it crossed: moves through the wrap
-// are kept only where the sound itself jumps across the range (a full-scale
-// square wave), never as spikes. `depth` is clamped to 1..kMaxSearchDepth.
-// `packed` holds packed_size(n) bytes, `decoded` n samples.
+// squared error. No code wraps the prediction past 0 or 255 unless the
+// sample lies more than half the range away on the other side, so that the
+// short way to it leads through the wrap (a full-scale square wave): the
+// decoder never plays a full-scale jump the sound does not have. `depth` is
+// clamped to 1..kMaxSearchDepth. `packed` holds packed_size(n) bytes,
+// `decoded` n samples.
 void encode_with_search(std::span<const std::uint8_t> samples, AdpcmState start, int depth,
                         std::span<std::uint8_t> packed, std::span<std::uint8_t> decoded);
 
