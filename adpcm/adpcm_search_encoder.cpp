@@ -14,7 +14,7 @@ constexpr int kCodeCount = 16;
 // so that the search and the decoder can never disagree.
 struct Moves {
   std::array<std::array<std::int16_t, kCodeCount>, kStepCount> move;
-  std::array<std::array<std::int8_t, kCodeCount>, kStepCount> nextIndex;
+  std::array<std::array<std::uint8_t, kCodeCount>, kStepCount> nextIndex;
 };
 
 Moves moves_from_the_rules() {
@@ -25,7 +25,7 @@ Moves moves_from_the_rules() {
       const int dq = quantised_difference(state.step, code & 7u);
       moves.move[index][code] = static_cast<std::int16_t>((code & ADPCM_SIGN_BIT) ? -dq : dq);
       adpcm_adapt_step(&state, code);
-      moves.nextIndex[index][code] = state.index;
+      moves.nextIndex[index][code] = static_cast<std::uint8_t>(state.index);
     }
   }
   return moves;
@@ -34,7 +34,7 @@ Moves moves_from_the_rules() {
 // The search's state: the step is implied by the index.
 struct Node {
   std::uint8_t pred;
-  std::int8_t index;
+  std::uint8_t index;
 };
 
 // The error of a code that is not allowed: above any squared error.
@@ -56,7 +56,7 @@ std::uint8_t code_of(std::uint32_t score) { return static_cast<std::uint8_t>(sco
 // move one way or the other never wraps, so some code is always allowed.
 // Written without branches, so that the compiler does all 16 codes at once.
 void score_codes(const Moves& moves, Node from, std::uint8_t target, Scores& scores) {
-  const auto& move = moves.move[static_cast<std::size_t>(from.index)];
+  const auto& move = moves.move[from.index];
   const int t = target;
   const bool upThroughTheWrap = from.pred - t > 128;
   const bool downThroughTheWrap = t - from.pred > 128;
@@ -77,9 +77,8 @@ std::uint32_t least(const Scores& scores) {
 }
 
 Node after(const Moves& moves, Node from, std::uint8_t code) {
-  const auto index = static_cast<std::size_t>(from.index);
-  return {static_cast<std::uint8_t>(from.pred + moves.move[index][code]),
-          moves.nextIndex[index][code]};
+  return {static_cast<std::uint8_t>(from.pred + moves.move[from.index][code]),
+          moves.nextIndex[from.index][code]};
 }
 
 // Depth-first over every run of codes for `targets`, least error first,
@@ -131,8 +130,9 @@ class RunSearch {
       }
       return;
     }
-    // Least error first: once one cannot beat the best, none after it can
-    // (a barred code never can: the bound is always below kBarred).
+    // Least error first: once one cannot beat the best, none after it can.
+    // A barred code never can: the first run tried here, least code after
+    // least code, is allowed all through, and its error is below kBarred.
     for (;;) {
       const std::uint32_t next = least(scores);
       if (error + error_of(next) >= bestError_) break;
@@ -158,7 +158,7 @@ std::uint64_t search_codes(const Moves& moves, std::span<const std::uint8_t> sam
   assert(start.index >= 0 && start.index <= ADPCM_LAST_INDEX &&
          start.step == kStepTable[start.index]);
   Node node{start.pred,
-            static_cast<std::int8_t>(std::clamp<int>(start.index, 0, ADPCM_LAST_INDEX))};
+            static_cast<std::uint8_t>(std::clamp<int>(start.index, 0, ADPCM_LAST_INDEX))};
   // The best run found for the previous sample: its tail is where the search
   // for the next one starts, a bound that prunes most of the tree at once.
   std::array<std::uint8_t, kMaxSearchDepth> run{};
