@@ -5,9 +5,9 @@
 // ten minutes at 8 kHz, the sounds repeated end to end.
 //
 //   adpcm_search_gain NAME=FILE.raw...   (bench/adpcm_search_gain.sh makes them)
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,11 +41,12 @@ Bytes greedy_played(const Bytes& input) {
   return played;
 }
 
-// The search's codes as the decoder plays them, and the seconds the coding took.
+// The search's codes as the decoder plays them, and the processor time the
+// coding took (not the wall clock: on a shared machine that counts others).
 Bytes search_played(const Bytes& input, int depth, double& seconds) {
-  const auto begin = std::chrono::steady_clock::now();
+  const std::clock_t begin = std::clock();
   const AdpcmCoding coding = encode_for_firmware(input, depth);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  seconds = static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
   Bytes played(input.size());
   decode_from(coding.packed, coding.start, played);
   return played;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   for (int depth = 1; depth <= 4; ++depth) {
     double seconds = 0;
     const Bytes played = search_played(long_sound, depth, seconds);
-    std::printf("10 minutes at depth %d: %.2f s, %.2f dB (greedy %.2f dB)\n", depth, seconds,
+    std::printf("10 minutes at depth %d: %.2f s of CPU, %.2f dB (greedy %.2f dB)\n", depth, seconds,
                 snr_db(long_sound, played), snr_db(long_sound, greedy_played(long_sound)));
   }
   return 0;
