@@ -262,9 +262,11 @@ TEST(AdpcmSearchEncoder, LookingOneSampleAheadBeatsTheNearestCodeAndGreedy) {
   // exactly, and move the index by 2 and 4.
   //  - Nearest code alone (depth 1): 4 (the lower of the tie), step 4, which
   //    moves by at most 7 (4 + 2 + 1): 109, error 11^2 = 121.
-  //  - Greedy: 102 - 100 = 2 reaches the step (4) and the quarter step, 0
-  //    (1): code 5, step 8; then 18 reaches 8, the half step 4 and the
-  //    quarter 2: code 7 moves by 1 + 8 + 4 + 2 = 15, to 117: error 9.
+  //  - Greedy: the difference 2 reaches the step, 2 (bit 4), leaving 0,
+  //    which misses the half step, 1, and reaches the quarter step, 0
+  //    (bit 1): code 5, step 8. Then 18 reaches 8, 10 reaches the half
+  //    step 4, 6 the quarter step 2: code 7 moves by 1 + 8 + 4 + 2 = 15, to
+  //    117: error 9.
   //  - Two samples ahead: code 6 overshoots to 103 (error 1) but moves the
   //    index by 6, to step 13, where code 5 moves by 1 + 13 + 3 = 17 to
   //    exactly 120: error 1, the least of all 256 runs (nothing reaches 102
