@@ -1,5 +1,6 @@
 // Speed of the ADPCM coder over a full experiment buffer of speech-like
-// samples, next to a plain copy of the same buffer (the memory-bandwidth
+// samples (the greedy encoder, the search encoder at each depth, the
+// decoder), next to a plain copy of the same buffer (the memory-bandwidth
 // limit of any per-sample pass).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "adpcm/adpcm_codec.h"
+#include "adpcm/adpcm_search_encoder.h"
 
 namespace {
 
@@ -43,6 +45,19 @@ void BM_Encode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSignalSize));
 }
 BENCHMARK(BM_Encode);
+
+// The search encoder for firmware, its start chosen too, at depths 1 to 4.
+void BM_EncodeWithSearch(benchmark::State& state) {
+  const auto input = speech_like();
+  const int depth = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    AdpcmCoding coding = encode_for_firmware(input, depth);
+    benchmark::DoNotOptimize(coding.packed.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSignalSize));
+}
+BENCHMARK(BM_EncodeWithSearch)->DenseRange(1, 4);
 
 void BM_Decode(benchmark::State& state) {
   const auto input = speech_like();
