@@ -29,6 +29,6 @@ struct SincKernel {
 };
 
 // The filter for resampling from inRate to outRate. Its response is flat to
-// within 0.0001 dB up to 91.75% of the lower Nyquist frequency, is half at
-// 95.7%, and is 120 dB down from 99.65% on.
+// within 0.00001 dB up to 91.75% of the lower Nyquist frequency, is half
+// (-6 dB) at 95.7%, and is 118 dB down or more from 99.65% on.
 SincKernel design_sinc_kernel(std::uint32_t inRate, std::uint32_t outRate);

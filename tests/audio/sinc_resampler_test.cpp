@@ -29,12 +29,13 @@ struct RatePair {
   std::uint32_t out;
 };
 
-// Common pairs (an exact table of a row for each place an output falls) and
-// pairs whose reduced ratio has so many places that the rows are
-// interpolated: 44101 and 999 share no factor with the other rate.
+// Common pairs (an exact table of a row for each place an output falls),
+// pairs whose reduced ratio has so many places that the rows are interpolated
+// (44101 and 999 share few factors with the other rate), and a long filter:
+// each output of 192000 to 999 Hz sums 38,000 inputs.
 constexpr RatePair kPairs[] = {
     {44100, 8000},  {22050, 8000}, {48000, 44100}, {44100, 48000}, {8000, 44100}, {96000, 8000},
-    {11025, 16000}, {44101, 8000}, {8000, 44101},  {1000, 768000}, {768000, 999},
+    {11025, 16000}, {44101, 8000}, {8000, 44101},  {1000, 768000}, {192000, 999},
 };
 
 std::vector<float> resample(std::span<const float> input, RatePair rates,
@@ -61,6 +62,12 @@ std::size_t edge(RatePair rates) {
   const double lower = std::min(rates.in, rates.out);
   // The filter spans about 190 cycles of the lower Nyquist frequency.
   return static_cast<std::size_t>(200.0 / lower * rates.out) + 2;
+}
+
+// Long enough for the filter's ends to leave a middle of 50 cycles of the
+// lower Nyquist frequency to measure.
+double test_seconds(RatePair rates) {
+  return std::max(0.1, 250.0 / (std::min(rates.in, rates.out) / 2.0));
 }
 
 TEST(AudioSincResampler, GivesTheRoundedCountAndTheSameSamplesInAnyBlocks) {
@@ -117,8 +124,7 @@ TEST(AudioSincResampler, KeepsThePassbandAndRemovesWhatCannotBeKept) {
   for (const RatePair rates : kPairs) {
     SCOPED_TRACE(label(rates));
     const double nyquist = std::min(rates.in, rates.out) / 2.0;
-    // Long enough for the filter's ends to leave a middle to measure.
-    const double seconds = std::max(0.25, 400.0 / nyquist);
+    const double seconds = test_seconds(rates);
     const double low = tone_error_db(rates, 0.3 * nyquist, seconds);
     const double high = tone_error_db(rates, 0.91 * nyquist, seconds);
     EXPECT_GT(low, 100.0);
@@ -140,7 +146,8 @@ TEST(AudioSincResampler, KeepsThePassbandAndRemovesWhatCannotBeKept) {
 TEST(AudioSincResampler, AConstantStaysThatConstant) {
   for (const RatePair rates : kPairs) {
     SCOPED_TRACE(label(rates));
-    const auto output = resample(std::vector<float>(rates.in, 0.25f), rates);
+    const auto frames = static_cast<std::size_t>(test_seconds(rates) * rates.in);
+    const auto output = resample(std::vector<float>(frames, 0.25f), rates);
     for (std::size_t i = edge(rates); i + edge(rates) < output.size(); ++i) {
       ASSERT_NEAR(output[i], 0.25f, 1e-6f) << i;
     }
