@@ -1,6 +1,7 @@
 #include "audio/sinc_kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -30,15 +31,24 @@ constexpr std::size_t kMaxExactCoefficients = std::size_t{1} << 19;
 // coefficient at most.
 constexpr double kRowsPerCycle = 2048;
 
-// The modified Bessel function of the first kind, order 0, by its series.
-double bessel_i0(double x) {
-  double sum = 1;
-  double term = 1;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    const double factor = x / (2.0 * k);
-    term *= factor * factor;
-    sum += term;
+// The modified Bessel function of the first kind, order 0, by its series in
+// powers of (x/2)^2, whose coefficients are 1 / (k!)^2: 33 terms reach the
+// precision of a double for x up to kBeta, and Horner's rule needs no
+// division.
+constexpr std::array<double, 33> kBesselSeries = [] {
+  std::array<double, 33> coefficients{};
+  double factorial = 1;
+  for (std::size_t k = 0; k < coefficients.size(); ++k) {
+    if (k > 0) factorial *= static_cast<double>(k);
+    coefficients[k] = 1 / (factorial * factorial);
   }
+  return coefficients;
+}();
+
+double bessel_i0(double x) {
+  const double q = x * x / 4;
+  double sum = 0;
+  for (auto c = kBesselSeries.rbegin(); c != kBesselSeries.rend(); ++c) sum = sum * q + *c;
   return sum;
 }
 
