@@ -1,5 +1,6 @@
 #include "audio/sinc_resampler.h"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 

@@ -169,6 +169,20 @@ std::uint64_t chunk_size(const std::optional<Ds64>& ds64, std::string_view id,
   return field;
 }
 
+WavLayout layout_of(const Fmt& fmt, const char* container, std::int64_t dataBytes) {
+  WavLayout layout;
+  layout.encoding = encoding_of(fmt);
+  if (fmt.channels == 0) throw SoundError("the header gives 0 channels");
+  if (fmt.rate == 0 || fmt.rate >= 0x80000000u) {
+    throw SoundError("the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)");
+  }
+  layout.rate = fmt.rate;
+  layout.channels = fmt.channels;
+  layout.name = std::string(container) + " " + encoding_name(layout.encoding);
+  layout.dataBytes = dataBytes;
+  return layout;
+}
+
 }  // namespace
 
 std::string unread_format_reason(const std::string& format) {
@@ -209,19 +223,12 @@ WavLayout read_wav_layout(ByteStream& stream) {
       const bool stated = ds64 ? size != ~std::uint64_t{0}
                                : std::find(std::begin(kUnknownSizes), std::end(kUnknownSizes),
                                            field) == std::end(kUnknownSizes);
-      WavLayout layout;
-      layout.encoding = encoding_of(*fmt);
-      if (fmt->channels == 0) throw SoundError("the header gives 0 channels");
-      if (fmt->rate == 0 || fmt->rate >= 0x80000000u) {
-        throw SoundError("the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)");
-      }
-      layout.rate = fmt->rate;
-      layout.channels = fmt->channels;
-      const char* container = rf64 ? "RF64" : fmt->extensible ? "WAV (extensible)" : "WAV";
-      layout.name = std::string(container) + " " + encoding_name(layout.encoding);
-      layout.dataBytes =
-          stated && size <= 0x7fffffffffffffffu ? static_cast<std::int64_t>(size) : -1;
-      return layout;
+      return layout_of(
+          *fmt,
+          rf64              ? "RF64"
+          : fmt->extensible ? "WAV (extensible)"
+                            : "WAV",
+          stated && size <= 0x7fffffffffffffffu ? static_cast<std::int64_t>(size) : -1);
     }
     if (id == "fmt ") {
       std::array<std::uint8_t, 40> payload{};

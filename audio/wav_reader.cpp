@@ -28,8 +28,8 @@ WavReader WavReader::open_memory(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t WavReader::read_frames(std::span<float> samples) {
-  const std::size_t frames =
-      std::min<std::uint64_t>(samples.size() / layout_.channels, framesLeft_);
+  const auto frames = static_cast<std::size_t>(
+      std::min<std::uint64_t>(samples.size() / layout_.channels, framesLeft_));
   if (frames == 0) return 0;
   bytes_.resize(frames * frameBytes_);
   const std::size_t got = stream_.read(bytes_) / frameBytes_;
