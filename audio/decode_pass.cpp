@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "audio/channel_mix.h"
-#include "audio/resampler.h"
 #include "audio/sound_error.h"
 
 namespace {
@@ -22,7 +21,7 @@ bool on_levels(std::span<const float> samples) {
   });
 }
 
-void check_length(const SoundDecoder& decoder) {
+void check_length(const AudioDecoder& decoder) {
   const std::int64_t stated = decoder.format().statedFrames;
   const std::uint64_t read = decoder.frames_read();
   if (stated >= 0 && read < static_cast<std::uint64_t>(stated)) {
@@ -36,7 +35,7 @@ void check_length(const SoundDecoder& decoder) {
 
 }  // namespace
 
-MonoSignal decode_to_mono(SoundDecoder& decoder, std::uint32_t rate) {
+MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
   const auto channels = static_cast<std::size_t>(decoder.format().channels);
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
   std::vector<float> frames(blockFrames * channels);
@@ -47,9 +46,9 @@ MonoSignal decode_to_mono(SoundDecoder& decoder, std::uint32_t rate) {
     for (const float x : samples) signal.peak = std::max(signal.peak, std::fabs(x));
     signal.samples.write(samples);
   };
-  std::unique_ptr<Resampler> resampler;
+  std::unique_ptr<AudioResampler> resampler;
   if (decoder.format().rate != rate) {
-    resampler = std::make_unique<Resampler>(decoder.format().rate, rate);
+    resampler = std::make_unique<AudioResampler>(decoder.format().rate, rate);
     signal.onLevels = false;
   }
   while (const std::size_t n = decoder.read_frames(frames)) {

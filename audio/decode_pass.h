@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/sound_decoder.h"
+#include "audio/audio_backend.h"
 #include "audio/spool.h"
 
 // The decoded sound as one channel at the output rate.
@@ -20,4 +20,4 @@ struct MonoSignal {
 // result, so that memory stays the same whatever the sound's length. Throws
 // SoundError when the decoder fails or the file ends before the frames it
 // announces.
-MonoSignal decode_to_mono(SoundDecoder& decoder, std::uint32_t rate);
+MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "audio/audio_backend.h"
 #include "audio/decode_pass.h"
 #include "audio/quantize_pass.h"
 #include "audio/sample_count.h"
-#include "audio/sound_decoder.h"
 #include "audio/sound_error.h"
 
 namespace {
@@ -49,7 +49,7 @@ double linear_gain(const SoundOptions& options, double peak) {
   return (options.dither == Dither::Tpdf ? kNormalizedPeakTpdf : kNormalizedPeakPlain) / peak;
 }
 
-PreparedSound prepare(SoundDecoder decoder, const SoundOptions& options) {
+PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
   const InputFormat& format = decoder.format();
   if (!rate_supported(format.rate)) {
     throw SoundError(text("sample rate %u Hz is outside the %u to %u Hz converted", format.rate,
@@ -87,7 +87,7 @@ PreparedSound prepare(SoundDecoder decoder, const SoundOptions& options) {
   return PreparedSound(std::move(facts), std::move(bytes));
 }
 
-std::variant<PreparedSound, std::string> prepare_from(const std::function<SoundDecoder()>& open,
+std::variant<PreparedSound, std::string> prepare_from(const std::function<AudioDecoder()>& open,
                                                       const SoundOptions& options) {
   if (std::string problem = options_problem(options); !problem.empty()) return problem;
   try {
@@ -101,10 +101,10 @@ std::variant<PreparedSound, std::string> prepare_from(const std::function<SoundD
 
 std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
                                                        const SoundOptions& options) {
-  return prepare_from([&path] { return SoundDecoder::open_path(path); }, options);
+  return prepare_from([&path] { return AudioDecoder::open_path(path); }, options);
 }
 
 std::variant<PreparedSound, std::string> prepare_sound_from_memory(
     std::span<const std::uint8_t> bytes, const SoundOptions& options) {
-  return prepare_from([bytes] { return SoundDecoder::open_memory(bytes); }, options);
+  return prepare_from([bytes] { return AudioDecoder::open_memory(bytes); }, options);
 }

@@ -46,13 +46,16 @@ class PreparedSound {
   Spool<std::uint8_t> samples_;
 };
 
-// Decodes a sound file (any format libsndfile reads: WAV of any PCM width or
-// float, WAVE_FORMAT_EXTENSIBLE, RF64, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...;
-// "-" reads standard input), mixes its channels to their mean, resamples it to
-// options.rate, applies the gain (or normalizes), the fades and the dither,
-// and rounds it to 8-bit unsigned samples. On failure, the reason as one line
-// of plain English, such as "not a sound file libsndfile can read: ...",
-// "no audio frames" or "cut short: ...".
+// Decodes a sound file ("-" reads standard input), mixes its channels to
+// their mean, resamples it to options.rate, applies the gain (or normalizes),
+// the fades and the dither, and rounds it to 8-bit unsigned samples. Built on
+// libsndfile it reads any format that does (WAV of any PCM width or float,
+// WAVE_FORMAT_EXTENSIBLE, RF64, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...); built
+// on the project's own reader (WAVTOH_OWN_AUDIO, audio/audio_backend.h), PCM
+// and float WAV, WAVE_FORMAT_EXTENSIBLE and RF64. On failure, the reason as
+// one line of plain English, such as "not a sound file libsndfile can read:
+// ...", "this build reads PCM and float WAV only (not FLAC); ...", "no audio
+// frames" or "cut short: ...".
 std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
                                                        const SoundOptions& options);
 

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
-struct soxr;  // libsoxr's resampler
+#include "audio/sample_sink.h"
 
-// Receives each block of samples as it is ready.
-using SampleSink = std::function<void(std::span<const float>)>;
+struct soxr;  // libsoxr's resampler
 
 // A libsoxr stream resampler for one channel of floats, at its high quality
 // (20-bit, linear phase). Its output is aligned with its input (the filter's

@@ -8,15 +8,7 @@
 #include <span>
 #include <string>
 
-// What a sound file says about itself once opened.
-struct InputFormat {
-  std::uint32_t rate = 0;
-  int channels = 0;
-  std::string name;  // as format_name gives it
-  // Frames the file states it holds, when it states them exactly (not for an
-  // Ogg stream without a final position, nor for an MP3 without a length tag).
-  std::int64_t statedFrames = -1;
-};
+#include "audio/input_format.h"
 
 // A sound file opened for reading through libsndfile, decoded to floats in
 // which full scale is 1.0. Opening and reading throw SoundError with a

@@ -1,14 +1,60 @@
 #include "audio/temporary_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "audio/sound_error.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  throw SoundError(std::string("cannot create a temporary file: ") + what + " (Windows error " +
+                   std::to_string(GetLastError()) + ")");
+}
+
+}  // namespace
+
+// Windows gives every file a name, but deletes one opened for deletion on
+// close when its last handle goes, however the process ends.
+std::FILE* open_unnamed_temporary_file() {
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) fail("no temporary folder");
+  char name[MAX_PATH + 1];
+  if (GetTempFileNameA(folder, "wth", 0, name) == 0) fail(folder);
+  const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DeleteFileA(name);
+    fail(name);
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    fail(name);
+  }
+  std::FILE* file = _fdopen(fd, "w+b");
+  if (file == nullptr) {
+    _close(fd);
+    fail(name);
+  }
+  return file;
+}
+
+#else
 
 namespace {
 
@@ -41,3 +87,5 @@ std::FILE* open_unnamed_temporary_file() {
   }
   return file;
 }
+
+#endif

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-// Opens a temporary file that has no name in any folder, for reading and
-// writing, in $TMPDIR (or /tmp): nothing of it is left behind, however the
-// process ends. Throws SoundError with the system's reason when it cannot.
+// Opens a temporary file for reading and writing that nothing is left of,
+// however the process ends: on Linux one with no name in any folder, in
+// $TMPDIR (or /tmp); on Windows one in the temporary folder that the system
+// deletes when it is closed. Throws SoundError with the system's reason when
+// it cannot.
 std::FILE* open_unnamed_temporary_file();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <functional>
+#include <span>
+
+// Receives each block of samples as it is ready.
+using SampleSink = std::function<void(std::span<const float>)>;
