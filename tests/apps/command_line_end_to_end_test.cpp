@@ -142,11 +142,13 @@ struct ConvertedLine {
   std::uint64_t samples;
   std::uint64_t rate;
   std::string seconds;
+  std::string codec;
+  std::uint64_t bytes;
 };
 
 std::vector<ConvertedLine> converted_lines(const std::string& out) {
   static const std::regex kLine(
-      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped\r$)");
+      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped, (raw|adpcm) (\d+) bytes\r$)");
   std::vector<ConvertedLine> converted;
   for (const std::string& line : lines_of(out)) {
     std::smatch parts;
@@ -154,8 +156,8 @@ std::vector<ConvertedLine> converted_lines(const std::string& out) {
       ADD_FAILURE() << "not a converted file's line: " << line;
       continue;
     }
-    converted.push_back(
-        {parts[1], parts[2], std::stoull(parts[3]), std::stoull(parts[4]), parts[5]});
+    converted.push_back({parts[1], parts[2], std::stoull(parts[3]), std::stoull(parts[4]),
+                         parts[5], parts[8], std::stoull(parts[9])});
   }
   return converted;
 }
@@ -172,6 +174,7 @@ void expect_line_tells(const ConvertedLine& line, const HeaderReading& header) {
   EXPECT_EQ(line.rate, header.rateConstant);
   EXPECT_EQ(line.seconds, three_decimals(static_cast<double>(header.lengthConstant) /
                                          static_cast<double>(header.rateConstant)));
+  EXPECT_EQ(line.bytes, header.commentCount);  // the array's size, whatever the codec
 }
 
 // The lines on standard error that name `input` as wavtoh names a failed file.
