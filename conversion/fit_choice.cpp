@@ -17,13 +17,13 @@ std::optional<std::size_t> choose_fit(std::span<const FitCandidate> candidates,
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const FitCandidate& c = candidates[i];
-    if (c.bytes > size) continue;
+    if (c.bytes > size || !c.snrDb) continue;
     if (!best) {
       best = i;
       continue;
     }
     const FitCandidate& b = candidates[*best];
-    if (c.snrDb > b.snrDb || (c.snrDb == b.snrDb && c.bytes < b.bytes)) best = i;
+    if (*c.snrDb > *b.snrDb || (*c.snrDb == *b.snrDb && c.bytes < b.bytes)) best = i;
   }
   return best;
 }
@@ -45,9 +45,11 @@ std::string fit_table(std::span<const FitCandidate> candidates, std::uint64_t si
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const FitCandidate& c = candidates[i];
     // snprintf prints infinities as "inf": a silent sound coded exactly.
-    std::snprintf(line, sizeof line, "%6u  %-5s  %10llu  %7.2f  %s%s\r\n", c.rate,
+    char snr[32] = "-";
+    if (c.snrDb) std::snprintf(snr, sizeof snr, "%.2f", *c.snrDb);
+    std::snprintf(line, sizeof line, "%6u  %-5s  %10llu  %7s  %s%s\r\n", c.rate,
                   std::string(codec_name(c.codec)).c_str(),
-                  static_cast<unsigned long long>(c.bytes), c.snrDb, c.bytes <= size ? "yes" : "no",
+                  static_cast<unsigned long long>(c.bytes), snr, c.bytes <= size ? "yes" : "no",
                   chosen && *chosen == i ? "  <- chosen" : "");
     table += line;
   }

@@ -15,11 +15,13 @@
 inline constexpr std::uint32_t kFitReferenceRate = 16000;
 
 // Every candidate, each rate with each codec, made from the one decoded
-// `sound` with `options` (its rate replaced by the candidate's) and measured:
-// the array's size, and the SNR of what the chip plays against the input.
+// `sound` with `options` (its rate replaced by the candidate's): the array's
+// size and, for those that fit in `size` bytes, the SNR of what the chip
+// plays against the input. (Coding and measuring is most of the work; a
+// candidate too large cannot be chosen, so it is only sized.)
 // Both are taken at kFitReferenceRate: the input's mono signal, resampled,
 // with the candidate's gain and the fades applied (unrounded), against the
 // played samples resampled there. Or why the sound cannot be prepared.
 std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
     DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
-    std::span<const SampleCodec> codecs);
+    std::span<const SampleCodec> codecs, std::uint64_t size);

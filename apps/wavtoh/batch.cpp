@@ -104,7 +104,7 @@ SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& c
   const std::vector<SampleCodec> codecs =
       line.codecGiven ? std::vector<SampleCodec>{line.codec}
                       : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
-  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs);
+  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs, *line.fit);
   if (auto* reason = std::get_if<std::string>(&measured)) return {false, std::move(*reason), {}};
   const std::vector<FitCandidate>& candidates = std::get<std::vector<FitCandidate>>(measured);
   const std::optional<std::size_t> chosen = choose_fit(candidates, *line.fit);

@@ -57,14 +57,16 @@ TEST(FitChoice, TheSmallestCandidateIsNamedWhenNothingFits) {
 }
 
 TEST(FitChoice, TheTableHasALineACandidateAndMarksTheChosen) {
-  const std::string table = fit_table(kCandidates, 8000, 2);
+  std::vector<FitCandidate> candidates = kCandidates;
+  candidates[4].snrDb.reset();  // too large to be measured
+  const std::string table = fit_table(candidates, 8000, 2);
   EXPECT_EQ(table,
             "  rate  codec       bytes   SNR dB  fits\r\n"
             "  4000  raw          4000    14.00  yes\r\n"
             "  4000  adpcm        2000    12.00  yes\r\n"
             "  8000  raw          8000    22.00  yes  <- chosen\r\n"
             "  8000  adpcm        4000    18.00  yes\r\n"
-            " 16000  raw         16000    30.00  no\r\n"
+            " 16000  raw         16000        -  no\r\n"
             " 16000  adpcm        8000    18.00  yes\r\n");
 }
 
