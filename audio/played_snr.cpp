@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 16 * 1024;
+constexpr std::size_t kBlock = std::size_t{16} * 1024;
 
 // SNR in dB; a sound played exactly counts as infinitely good, and silence
 // played as anything else as infinitely bad.

@@ -9,7 +9,8 @@
 
 namespace {
 
-const std::vector<FitCandidate> kCandidates = {
+// A plain array: nothing to allocate before main.
+const FitCandidate kCandidates[] = {
     {4000, SampleCodec::Raw, 4000, 14.0},   {4000, SampleCodec::Adpcm, 2000, 12.0},
     {8000, SampleCodec::Raw, 8000, 22.0},   {8000, SampleCodec::Adpcm, 4000, 18.0},
     {16000, SampleCodec::Raw, 16000, 30.0}, {16000, SampleCodec::Adpcm, 8000, 18.0},
@@ -39,7 +40,7 @@ TEST(FitChoice, TheBestSnrAmongThoseThatFit) {
 TEST(FitChoice, ATieGoesToTheSmallerArray) {
   // 8000 Hz ADPCM and 16000 Hz ADPCM sound the same here; the smaller wins,
   // whichever comes first.
-  EXPECT_EQ(choose_fit(std::span(kCandidates).subspan(3), 8000), 0u);
+  EXPECT_EQ(choose_fit(std::span<const FitCandidate>(kCandidates).subspan(3), 8000), 0u);
   const std::vector<FitCandidate> reversed = {kCandidates[5], kCandidates[3]};
   EXPECT_EQ(choose_fit(reversed, 8000), 1u);
 }
@@ -57,7 +58,7 @@ TEST(FitChoice, TheSmallestCandidateIsNamedWhenNothingFits) {
 }
 
 TEST(FitChoice, TheTableHasALineACandidateAndMarksTheChosen) {
-  std::vector<FitCandidate> candidates = kCandidates;
+  std::vector<FitCandidate> candidates(std::begin(kCandidates), std::end(kCandidates));
   candidates[4].snrDb.reset();  // too large to be measured
   const std::string table = fit_table(candidates, 8000, 2);
   EXPECT_EQ(table,

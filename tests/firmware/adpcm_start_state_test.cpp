@@ -52,7 +52,7 @@ const Chip kChips[] = {{"-mmcu=atmega328p -DF_CPU=16000000UL", kAtmega328p},
                        {"-mmcu=atmega16 -DF_CPU=8000000UL", kAtmega16}};
 
 // The player's macros for the test's own header, sound.h.
-const std::string kOwnHeader = "-DSOUND_HEADER='\"sound.h\"' -DSOUND=sound";
+constexpr const char* kOwnHeader = "-DSOUND_HEADER='\"sound.h\"' -DSOUND=sound";
 
 // Builds the player for the header in `dir`, as the Makefile builds it for
 // adpcmlab's codes, with the header named by `defines`.
