@@ -6,6 +6,7 @@
 
 #include "audio/audio_backend.h"
 #include "audio/decode_pass.h"
+#include "audio/prepare_from_signal.h"
 #include "audio/quantize_pass.h"
 #include "audio/sample_count.h"
 #include "audio/sound_error.h"
@@ -51,11 +52,35 @@ double linear_gain(const SoundOptions& options, double peak) {
 
 PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
   const InputFormat& format = decoder.format();
-  if (!rate_supported(format.rate)) {
-    throw SoundError(text("sample rate %u Hz is outside the %u to %u Hz converted", format.rate,
-                          kMinSoundRate, kMaxSoundRate));
+  if (std::string problem = input_rate_problem(format.rate); !problem.empty()) {
+    throw SoundError(problem);
   }
   MonoSignal signal = decode_to_mono(decoder, options.rate);
+  return prepare_from_signal(signal, format, options);
+}
+
+std::variant<PreparedSound, std::string> prepare_from(const std::function<AudioDecoder()>& open,
+                                                      const SoundOptions& options) {
+  if (std::string problem = options_problem(options); !problem.empty()) return problem;
+  try {
+    return prepare(open(), options);
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}
+
+}  // namespace
+
+std::string sound_options_problem(const SoundOptions& options) { return options_problem(options); }
+
+std::string input_rate_problem(std::uint32_t rate) {
+  if (rate_supported(rate)) return "";
+  return text("sample rate %u Hz is outside the %u to %u Hz converted", rate, kMinSoundRate,
+              kMaxSoundRate);
+}
+
+PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
+                                  const SoundOptions& options) {
   if (signal.inputFrames == 0) throw SoundError("no audio frames");
   const std::uint64_t count = resampled_count(signal.inputFrames, format.rate, options.rate);
   if (count == 0) {
@@ -86,18 +111,6 @@ PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
   facts.dithered = shaping.dither;
   return PreparedSound(std::move(facts), std::move(bytes));
 }
-
-std::variant<PreparedSound, std::string> prepare_from(const std::function<AudioDecoder()>& open,
-                                                      const SoundOptions& options) {
-  if (std::string problem = options_problem(options); !problem.empty()) return problem;
-  try {
-    return prepare(open(), options);
-  } catch (const SoundError& error) {
-    return std::string(error.what());
-  }
-}
-
-}  // namespace
 
 std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
                                                        const SoundOptions& options) {

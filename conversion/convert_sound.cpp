@@ -1,11 +1,15 @@
 #include "conversion/convert_sound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "adpcm/adpcm_search_encoder.h"
 #include "audio/sound_error.h"
 #include "conversion/names.h"
 #include "conversion/preview_wav.h"
@@ -34,6 +38,31 @@ class PreparedSamples : public SampleSource {
   PreparedSound& sound_;
 };
 
+// Samples or codes held in memory, as the header writer takes them.
+class MemorySamples : public SampleSource {
+ public:
+  explicit MemorySamples(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool read(std::span<std::uint8_t> out) override {
+    if (out.size() > bytes_.size() - done_) return false;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(done_), out.size(), out.begin());
+    done_ += out.size();
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t done_ = 0;
+};
+
+// Every prepared sample, for the encoder that searches over them.
+std::optional<std::vector<std::uint8_t>> read_all(PreparedSound& sound, std::uint32_t count) {
+  std::vector<std::uint8_t> samples(count);
+  sound.rewind();
+  PreparedSamples source(sound);
+  if (!source.read(samples)) return std::nullopt;
+  return samples;
+}
+
 // The command line names its outputs anywhere (-o /dev/null). An output
 // replaces its name with a regular file, so a device, pipe or socket there,
 // or behind a link there, is refused instead: run as root, the rename would
@@ -55,8 +84,8 @@ std::string create_failure(const TextWriter& file) {
 }  // namespace
 
 std::string source_name_for_comment(const std::string& input, Encoding text) {
-  std::string name = input == "-" ? std::string("standard input")
-                                  : std::string(last_component(input));
+  std::string name =
+      input == "-" ? std::string("standard input") : std::string(last_component(input));
 #ifndef _WIN32
   // File names are UTF-8 here; the comment of a GBK header wants GBK. A name
   // GBK cannot spell keeps its ASCII and shows '?' for the rest.
@@ -69,7 +98,8 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
       std::size_t inLeft = name.size();
       char* out = gbk.data();
       std::size_t outLeft = gbk.size();
-      const bool whole = iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+      const bool whole =
+          iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
       iconv_close(convert);
       if (whole) return gbk.substr(0, gbk.size() - outLeft);
     }
@@ -83,28 +113,55 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
   return name;
 }
 
-SoundResult convert_sound(const SoundJob& job) {
+std::string outputs_problem(const SoundJob& job) {
   for (const std::string* output : {&job.header, &job.preview}) {
-    if (std::string problem = not_replaceable(*output); !problem.empty()) {
-      return {false, std::move(problem), {}};
-    }
+    if (std::string problem = not_replaceable(*output); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+SoundResult convert_sound(const SoundJob& job) {
+  if (std::string problem = outputs_problem(job); !problem.empty()) {
+    return {false, std::move(problem), {}};
   }
   std::variant<PreparedSound, std::string> prepared = prepare_sound(job.input, job.sound);
   if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
-  PreparedSound& sound = std::get<PreparedSound>(prepared);
+  return convert_prepared(job, std::get<PreparedSound>(prepared));
+}
+
+SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
   const SoundFacts& facts = sound.facts();
   if (facts.sampleCount > 0xFFFFFFFFu) {
     return {false, "more than 4294967295 samples: too long for one array", facts};
   }
+  const auto count = static_cast<std::uint32_t>(facts.sampleCount);
+  const std::string source = source_name_for_comment(job.input, job.text);
+  SoundHeaderFacts headerFacts{job.array, source, facts.rate, count, job.style};
+  headerFacts.arrayBytes = count;
+  headerFacts.codec = job.codec;
+
+  // ADPCM codes are searched over the samples in memory; raw samples stream
+  // from the spool.
+  std::optional<AdpcmCoding> coding;
+  if (job.codec == SampleCodec::Adpcm) {
+    std::optional<std::vector<std::uint8_t>> samples = read_all(sound, count);
+    if (!samples) return {false, "its prepared samples could not be read back", facts};
+    coding = encode_for_firmware(*samples);
+    headerFacts.arrayBytes = static_cast<std::uint32_t>(coding->packed.size());
+    headerFacts.start = {coding->start.pred, coding->start.index};
+  }
 
   TextWriter header(job.header, job.text);
   if (!header.is_open()) return {false, create_failure(header), facts};
-  const std::string source = source_name_for_comment(job.input, job.text);
-  PreparedSamples samples(sound);
-  const SoundHeaderFacts headerFacts{job.array, source, facts.rate,
-                                     static_cast<std::uint32_t>(facts.sampleCount), job.style};
-  if (!write_sound_header(header, headerFacts, samples)) {
-    return {false, "its prepared samples could not be read back", facts};
+  {
+    PreparedSamples prepared(sound);
+    MemorySamples codes(coding ? std::span<const std::uint8_t>(coding->packed)
+                               : std::span<const std::uint8_t>());
+    SampleSource& entries = coding ? static_cast<SampleSource&>(codes) : prepared;
+    sound.rewind();
+    if (!write_sound_header(header, headerFacts, entries)) {
+      return {false, "its prepared samples could not be read back", facts};
+    }
   }
 
   std::optional<TextWriter> preview;
@@ -112,16 +169,19 @@ SoundResult convert_sound(const SoundJob& job) {
     preview.emplace(job.preview);
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
     sound.rewind();
-    PreparedSamples again(sound);
-    if (!write_preview_wav(*preview, facts.rate, static_cast<std::uint32_t>(facts.sampleCount),
-                           again)) {
+    PreparedSamples prepared(sound);
+    MemorySamples decoded(coding ? std::span<const std::uint8_t>(coding->decoded)
+                                 : std::span<const std::uint8_t>());
+    SampleSource& played = coding ? static_cast<SampleSource&>(decoded) : prepared;
+    if (!write_preview_wav(*preview, facts.rate, count, played)) {
       return {false, "its prepared samples could not be read back", facts};
     }
   }
   // The header first: a preview is worth nothing without it.
-  if (!header.close()) return {false, "cannot write " + job.header + ": " + system_reason(errno), facts};
+  if (!header.close())
+    return {false, "cannot write " + job.header + ": " + system_reason(errno), facts};
   if (preview && !preview->close()) {
     return {false, "cannot write " + job.preview + ": " + system_reason(errno), facts};
   }
-  return {true, {}, facts};
+  return {true, {}, facts, headerFacts.arrayBytes};
 }

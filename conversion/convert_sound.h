@@ -17,16 +17,26 @@ struct SoundJob {
   SoundOptions sound;
   ArrayStyle style = ArrayStyle::Flash;
   Encoding text = Encoding::Gbk;
+  SampleCodec codec = SampleCodec::Raw;
 };
 
 struct SoundResult {
   bool converted;
-  std::string reason;  // why not, one line of English
-  SoundFacts facts;    // when converted
+  std::string reason;            // why not, one line of English
+  SoundFacts facts;              // when converted
+  std::uint64_t arrayBytes = 0;  // the array's size, when converted
 };
 
 // Either every output is put in place whole, or none is touched.
 SoundResult convert_sound(const SoundJob& job);
+
+// The same for a sound prepared already (job.sound is not looked at): its
+// samples at their rate, or coded by the job's codec. The preview is always
+// what the chip plays, the decoded samples for ADPCM.
+SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound);
+
+// A job's outputs that must not be replaced (a device, a pipe): why, or "".
+std::string outputs_problem(const SoundJob& job);
 
 // The source's name as the header's comment shows it, in its encoding.
 std::string source_name_for_comment(const std::string& input, Encoding text);

@@ -40,18 +40,34 @@ void write_comment(TextWriter& header, const SoundHeaderFacts& facts) {
   header.print(texts::kCommentRate, {facts.rate});
   header.text(texts::kCommentMono);
   header.print(texts::kCommentBits, {std::uint32_t{8}});
+  if (facts.codec == SampleCodec::Adpcm) header.text(texts::kCommentAdpcmCodes);
   header.text(texts::kCommentClose);
 }
 
 void write_constants(TextWriter& header, const SoundHeaderFacts& facts) {
   const std::string prefix = macro_prefix(facts.array);
-  header.print("#ifndef %s_H\n#define %s_H\n\n", {std::string_view(prefix), std::string_view(prefix)});
+  header.print("#ifndef %s_H\n#define %s_H\n\n",
+               {std::string_view(prefix), std::string_view(prefix)});
   if (facts.style == ArrayStyle::AvrGcc) header.text("#include <avr/pgmspace.h>\n\n");
   header.print("#define %s_RATE %d\n", {std::string_view(prefix), facts.rate});
-  header.print("#define %s_LENGTH %d\n\n", {std::string_view(prefix), facts.sampleCount});
+  header.print("#define %s_LENGTH %d\n", {std::string_view(prefix), facts.sampleCount});
+  if (facts.codec == SampleCodec::Adpcm) {
+    // What the decoder needs beside the codes; LENGTH stays the sample count.
+    header.print("#define %s_CODEC_ADPCM 1\n", {std::string_view(prefix)});
+    header.print("#define %s_BYTES %d\n", {std::string_view(prefix), facts.arrayBytes});
+    header.print("#define %s_START_PRED %d\n",
+                 {std::string_view(prefix), std::uint32_t{facts.start.pred}});
+    header.print("#define %s_START_INDEX %d\n",
+                 {std::string_view(prefix), static_cast<std::uint32_t>(facts.start.index)});
+  }
+  header.text("\n");
 }
 
 }  // namespace
+
+std::string_view codec_name(SampleCodec codec) {
+  return codec == SampleCodec::Adpcm ? "adpcm" : "raw";
+}
 
 std::string macro_prefix(std::string_view array) {
   std::string prefix(array);
@@ -65,9 +81,13 @@ bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, Sampl
                         std::span<SampleSink* const> sinks) {
   write_comment(header, facts);
   write_constants(header, facts);
-  const double seconds = facts.rate == 0 ? 0.0 : static_cast<double>(facts.sampleCount) / static_cast<double>(facts.rate);
-  header.print(declaration(facts.style), {facts.array, facts.sampleCount, seconds});
-  const bool whole = write_array_entries(header, facts.sampleCount, true, samples, sinks);
+  const double seconds =
+      facts.rate == 0 ? 0.0
+                      : static_cast<double>(facts.sampleCount) / static_cast<double>(facts.rate);
+  const std::uint32_t entries =
+      facts.codec == SampleCodec::Adpcm ? facts.arrayBytes : facts.sampleCount;
+  header.print(declaration(facts.style), {facts.array, entries, seconds});
+  const bool whole = write_array_entries(header, entries, true, samples, sinks);
   header.text("\n};\n\n#endif\n");
   return whole;
 }

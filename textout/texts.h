@@ -67,6 +67,9 @@ inline constexpr std::string_view kArrayHeadProgmem =
     "const unsigned char %s[] PROGMEM={//数据大小:%d 时间长度:%3f\n\t";
 inline constexpr std::string_view kArrayHeadPlainC =
     "const unsigned char %s[]={//数据大小:%d 时间长度:%3f\n\t";
+// With --codec adpcm: the array holds codes, not samples.
+inline constexpr std::string_view kCommentAdpcmCodes =
+    "** 数据:4 bit ADPCM codes, two a byte, high nibble first\n";
 
 // The frame of every MATLAB plot script: `t` as the indices 0..n-1 (the
 // bound printed signed, so -1 when empty), then `y`, plotted in red.
@@ -89,6 +92,7 @@ inline constexpr std::array kAll = {
     kCommentStereo,  kCommentMono,     kCommentBits,    kCommentClose,
     kArrayHead,      kPlotOpen,        kPlotClose,      kDumpCreateFailed,
     kPlotCreateFailed, kCommentSource,    kArrayHeadProgmem, kArrayHeadPlainC,
+    kCommentAdpcmCodes,
 };
 
 }  // namespace texts

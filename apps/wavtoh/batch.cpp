@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "audio/decoded_sound.h"
 #include "conversion/convert_sound.h"
+#include "conversion/fit_choice.h"
+#include "conversion/fit_sound.h"
 #include "conversion/names.h"
 #include "textout/diagnostics.h"
 
@@ -31,6 +36,7 @@ SoundJob job_for(const CommandLine& line, const std::string& input) {
   job.sound = line.sound;
   job.style = line.style;
   job.text = line.text;
+  job.codec = line.codec;
   const std::string stem = sound_stem(input);
   job.array = line.name.empty() ? sound_array_name(stem) : line.name;
   const std::string headerName = (line.name.empty() ? "wav_" + stem : line.name) + ".h";
@@ -69,14 +75,56 @@ std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
   return {};
 }
 
-void print_converted(TextWriter& console, const SoundJob& job, const SoundFacts& facts) {
+void print_converted(TextWriter& console, const SoundJob& job, const SoundResult& result) {
+  const SoundFacts& facts = result.facts;
   const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
-  char numbers[160];
+  char numbers[200];
   const double peakDb = facts.peak > 0 ? 20 * std::log10(facts.peak) : -INFINITY;
-  std::snprintf(numbers, sizeof numbers, "%llu samples at %u Hz, %.3f s, peak %.1f dBFS, %llu clipped",
+  std::snprintf(numbers, sizeof numbers,
+                "%llu samples at %u Hz, %.3f s, peak %.1f dBFS, %llu clipped, %s %llu bytes",
                 static_cast<unsigned long long>(facts.sampleCount), facts.rate, seconds, peakDb,
-                static_cast<unsigned long long>(facts.clipped));
+                static_cast<unsigned long long>(facts.clipped),
+                std::string(codec_name(job.codec)).c_str(),
+                static_cast<unsigned long long>(result.arrayBytes));
   console.raw(job.input + " -> " + job.header + ": " + numbers + "\r\n");
+}
+
+// --fit: decodes the input once, measures every candidate, prints the table
+// and converts with the best that fits.
+SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
+  if (std::string problem = outputs_problem(job); !problem.empty()) {
+    return {false, std::move(problem), {}};
+  }
+  std::variant<DecodedSound, std::string> decoded = decode_sound(job.input);
+  if (auto* reason = std::get_if<std::string>(&decoded)) return {false, std::move(*reason), {}};
+  DecodedSound& sound = std::get<DecodedSound>(decoded);
+
+  const std::vector<std::uint32_t> rates =
+      line.rateGiven ? std::vector<std::uint32_t>{line.sound.rate} : fit_rates(sound.format.rate);
+  const std::vector<SampleCodec> codecs =
+      line.codecGiven ? std::vector<SampleCodec>{line.codec}
+                      : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
+  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs, *line.fit);
+  if (auto* reason = std::get_if<std::string>(&measured)) return {false, std::move(*reason), {}};
+  const std::vector<FitCandidate>& candidates = std::get<std::vector<FitCandidate>>(measured);
+  const std::optional<std::size_t> chosen = choose_fit(candidates, *line.fit);
+  if (!line.quiet) {
+    console.raw(job.input + ": the candidates for " + std::to_string(*line.fit) + " bytes\r\n");
+    console.raw(fit_table(candidates, *line.fit, chosen));
+  }
+  if (!chosen) {
+    const FitCandidate& smallest = candidates[smallest_candidate(candidates)];
+    return {false,
+            "nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
+                std::string(codec_name(smallest.codec)) + " at " + std::to_string(smallest.rate) +
+                " Hz, takes " + std::to_string(smallest.bytes) + " bytes",
+            {}};
+  }
+  job.sound.rate = candidates[*chosen].rate;
+  job.codec = candidates[*chosen].codec;
+  std::variant<PreparedSound, std::string> prepared = prepare_decoded(sound, job.sound);
+  if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
+  return convert_prepared(job, std::get<PreparedSound>(prepared));
 }
 
 }  // namespace
@@ -87,20 +135,20 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   std::set<std::string> written;
   bool allConverted = true;
   for (const std::string& input : line.files) {
-    const SoundJob job = job_for(line, input);
+    SoundJob job = job_for(line, input);
     if (const std::string taken = taken_output(written, job); !taken.empty()) {
       report_reason("wavtoh: " + input,
                     "its output " + taken + " is another output of this run; use -o or --name");
       allConverted = false;
       continue;
     }
-    const SoundResult result = convert_sound(job);
+    const SoundResult result = line.fit ? convert_fitted(line, job, console) : convert_sound(job);
     if (!result.converted) {
       report_reason("wavtoh: " + input, result.reason);
       allConverted = false;
       continue;
     }
-    if (!line.quiet) print_converted(console, job, result.facts);
+    if (!line.quiet) print_converted(console, job, result);
   }
   const bool consoleWritten = console.flush();
   return allConverted && consoleWritten ? 0 : 1;

@@ -1,12 +1,12 @@
 #include "apps/wavtoh/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "conversion/size_argument.h"
 #include "textout/diagnostics.h"
 
 namespace {
@@ -46,8 +46,16 @@ CLI::Validator within(Number low, Number high, const char* unit) {
       range);
 }
 
-void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::string& style,
-                    std::string& text) {
+// The words of the options that take one, before they become values.
+struct OptionWords {
+  std::string dither = "tpdf";
+  std::string style = "flash";
+  std::string text = "gbk";
+  std::string codec = "raw";
+  std::string fit;
+};
+
+void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
   // The audio front end's own limits: a value it would refuse for every file
   // is a mistake on the command line.
@@ -59,13 +67,15 @@ void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::
       ->excludes("--gain");
   app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
       ->check(within(0.0, 10000.0, "ms"));
-  app.add_option("--dither", dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
-  app.add_option("--style", style, "flash, avr-gcc or c")
+  app.add_option("--dither", words.dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
+  app.add_option("--style", words.style, "flash, avr-gcc or c")
       ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
-  app.add_option("--text", text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
+  app.add_option("--text", words.text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
   app.add_option("--name", line.name, "the array's name")->check(identifier());
   app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
   app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
+  app.add_option("--codec", words.codec, "raw or adpcm")->check(CLI::IsMember({"raw", "adpcm"}));
+  app.add_option("--fit", words.fit, "choose the rate and codec that fit SIZE bytes best");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
 }
 
@@ -73,12 +83,10 @@ void define_options(CLI::App& app, CommandLine& line, std::string& dither, std::
 
 std::optional<CommandLine> parse_command_line(int argc, char** argv) {
   CommandLine line;
-  std::string dither = "tpdf";
-  std::string style = "flash";
-  std::string text = "gbk";
+  OptionWords words;
   CLI::App app("wavtoh", "wavtoh");
   app.set_help_flag();  // --help is the tool's own text
-  define_options(app, line, dither, style, text);
+  define_options(app, line, words);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -90,10 +98,22 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
     report_reason("wavtoh", "--name names one array: give one FILE with it");
     return std::nullopt;
   }
-  line.sound.dither = dither == "none" ? Dither::None : Dither::Tpdf;
+  if (app.count("--fit") > 0) {
+    line.fit = parse_size(words.fit);
+    if (!line.fit) {
+      report_reason("wavtoh", "--fit " + words.fit +
+                                  ": not a size in bytes above 0, such as 30000, 30K, 32KiB "
+                                  "or 0x7800");
+      return std::nullopt;
+    }
+  }
+  line.rateGiven = app.count("--rate") > 0;
+  line.codecGiven = app.count("--codec") > 0;
+  line.sound.dither = words.dither == "none" ? Dither::None : Dither::Tpdf;
   const std::map<std::string, ArrayStyle> styles = {
       {"flash", ArrayStyle::Flash}, {"avr-gcc", ArrayStyle::AvrGcc}, {"c", ArrayStyle::PlainC}};
-  line.style = styles.at(style);
-  line.text = text == "utf-8" ? Encoding::Utf8 : Encoding::Gbk;
+  line.style = styles.at(words.style);
+  line.text = words.text == "utf-8" ? Encoding::Utf8 : Encoding::Gbk;
+  line.codec = words.codec == "adpcm" ? SampleCodec::Adpcm : SampleCodec::Raw;
   return line;
 }

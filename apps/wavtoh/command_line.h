@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ struct CommandLine {
   std::string output;   // -o: a file for one input, a folder for several
   std::string preview;  // --preview: the same
   bool quiet = false;
+  SampleCodec codec = SampleCodec::Raw;
+  // --fit: the bytes the array may take; the rate and codec are chosen. With
+  // --rate or --codec given, only that rate or codec is tried.
+  std::optional<std::uint32_t> fit;
+  bool rateGiven = false;
+  bool codecGiven = false;
 };
 
 // Parses the arguments (argv[0] is the program). On a mistake: nothing, with

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "adpcm/adpcm_rules.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/test_support.h"
@@ -142,11 +144,13 @@ struct ConvertedLine {
   std::uint64_t samples;
   std::uint64_t rate;
   std::string seconds;
+  std::string codec;
+  std::uint64_t bytes;
 };
 
 std::vector<ConvertedLine> converted_lines(const std::string& out) {
   static const std::regex kLine(
-      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped\r$)");
+      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped, (raw|adpcm) (\d+) bytes\r$)");
   std::vector<ConvertedLine> converted;
   for (const std::string& line : lines_of(out)) {
     std::smatch parts;
@@ -154,8 +158,8 @@ std::vector<ConvertedLine> converted_lines(const std::string& out) {
       ADD_FAILURE() << "not a converted file's line: " << line;
       continue;
     }
-    converted.push_back(
-        {parts[1], parts[2], std::stoull(parts[3]), std::stoull(parts[4]), parts[5]});
+    converted.push_back({parts[1], parts[2], std::stoull(parts[3]), std::stoull(parts[4]), parts[5],
+                         parts[8], std::stoull(parts[9])});
   }
   return converted;
 }
@@ -172,6 +176,7 @@ void expect_line_tells(const ConvertedLine& line, const HeaderReading& header) {
   EXPECT_EQ(line.rate, header.rateConstant);
   EXPECT_EQ(line.seconds, three_decimals(static_cast<double>(header.lengthConstant) /
                                          static_cast<double>(header.rateConstant)));
+  EXPECT_EQ(line.bytes, header.commentCount);  // the array's size, whatever the codec
 }
 
 // The lines on standard error that name `input` as wavtoh names a failed file.
@@ -205,6 +210,204 @@ class CommandLineOutputs : public CommandLineTest {};
 class CommandLineText : public CommandLineTest {};
 class CommandLineOptions : public CommandLineTest {};
 class CommandLineInput : public CommandLineTest {};
+class CommandLineCodec : public CommandLineTest {};
+class CommandLineFit : public CommandLineTest {};
+
+// The value of `#define NAME value` in a header; nothing when it is not there.
+std::optional<std::uint64_t> defined(const std::string& header, const std::string& name) {
+  const std::size_t at = header.find("#define " + name + " ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stoull(header.substr(at + name.size() + 9));
+}
+
+// Speech made at test time, at 22050 Hz.
+fs::path make_speech(const TempDir& dir, const std::string& words) {
+  shell("espeak-ng -w " + quoted(dir / "voice.wav") + " '" + words + "' 2>&1");
+  shell("sox " + quoted(dir / "voice.wav") + " -r 22050 " + quoted(dir / "speech.wav") + " 2>&1");
+  fs::remove(dir / "voice.wav");
+  return dir / "speech.wav";
+}
+
+std::uint64_t frames_of(const fs::path& sound) {
+  return std::stoull(shell("soxi -s " + quoted(sound)));
+}
+
+// The samples at `rate` for `frames` at `inRate`, rounded to the nearest.
+std::uint64_t count_at(std::uint64_t frames, std::uint64_t inRate, std::uint64_t rate) {
+  return (frames * rate + inRate / 2) / inRate;
+}
+
+// An ADPCM header and its preview: the codes, decoded by the chip's rules from
+// the header's start, are the preview's samples, and the constants agree.
+void expect_codes_play_as_preview(const fs::path& header, const fs::path& preview) {
+  const std::string text = shell("iconv -f GBK -t UTF-8 " + quoted(header));
+  const HeaderReading reading = read_header(text);
+  const std::string prefix = capitals(reading.array);
+  EXPECT_EQ(defined(text, prefix + "_CODEC_ADPCM"), 1u);
+  EXPECT_NE(text.find("4 bit ADPCM codes"), std::string::npos);
+  const std::uint64_t samples = reading.lengthConstant;
+  EXPECT_EQ(defined(text, prefix + "_BYTES"), (samples + 1) / 2);
+  EXPECT_EQ(reading.samples.size(), (samples + 1) / 2);
+  EXPECT_EQ(reading.commentCount, reading.samples.size());
+  const auto pred = defined(text, prefix + "_START_PRED");
+  const auto index = defined(text, prefix + "_START_INDEX");
+  ASSERT_TRUE(pred && index);
+  ASSERT_LE(*index, static_cast<std::uint64_t>(ADPCM_LAST_INDEX));
+  AdpcmState state{static_cast<std::uint8_t>(*pred), static_cast<std::int8_t>(*index),
+                   kStepTable[*index]};
+  std::string played;
+  for (std::uint64_t i = 0; i < samples; ++i) {
+    const auto byte = static_cast<std::uint8_t>(reading.samples[i / 2]);
+    const auto code = static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    played.push_back(static_cast<char>(adpcm_decode_code(&state, code)));
+  }
+  EXPECT_EQ(shell("sox " + quoted(preview) + " -t u8 -"), played);
+  EXPECT_EQ(shell("soxi -r " + quoted(preview)), std::to_string(reading.rateConstant) + "\n");
+}
+
+TEST_F(CommandLineCodec, AdpcmHoldsCodesThatPlayAsThePreview) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("iconv", "libc-bin");
+  TempDir dir;
+  // A stereo tone at 44.1 kHz, and an odd count: its last code sits alone.
+  write_file(dir / "tone.wav", stereo_16bit(11025));
+  write_file(dir / "odd.wav", pcm8_mono(ramp(1001)));
+  const RunResult run = wavtoh(dir, {"--codec", "adpcm", "--preview", ".", "tone.wav", "odd.wav"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<ConvertedLine> lines = converted_lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  for (const ConvertedLine& line : lines) {
+    SCOPED_TRACE(line.input);
+    EXPECT_EQ(line.codec, "adpcm");
+    expect_line_tells(line, read_gbk_header(dir / line.header));
+    expect_codes_play_as_preview(dir / line.header,
+                                 dir.path() / fs::path(line.header).replace_extension(".wav"));
+  }
+  EXPECT_EQ(lines[0].samples, 2000u);  // 11025 frames at 44.1 kHz
+  EXPECT_EQ(lines[1].samples, 1001u);
+}
+
+// One line of the --fit table, taken apart.
+struct TableLine {
+  std::uint64_t rate;
+  std::string codec;
+  std::uint64_t bytes;
+  std::optional<double> snr;  // "-": not measured
+  bool fits;
+  bool chosen;
+};
+
+std::vector<TableLine> fit_table_lines(const std::string& out) {
+  static const std::regex kRow(
+      R"(^ *(\d+)  (raw|adpcm) +(\d+) +(-?\d+\.\d\d|-?inf|-)  (yes|no)(  <- chosen)?\r$)");
+  std::vector<TableLine> rows;
+  for (const std::string& line : lines_of(out)) {
+    std::smatch parts;
+    if (!std::regex_match(line, parts, kRow)) continue;
+    const std::optional<double> snr =
+        parts[4] == "-" ? std::nullopt : std::optional<double>(std::stod(parts[4]));
+    rows.push_back({std::stoull(parts[1]), parts[2], std::stoull(parts[3]), snr, parts[5] == "yes",
+                    parts[6].matched});
+  }
+  return rows;
+}
+
+TEST_F(CommandLineFit, SpeechGetsTheBestCandidateThatFits) {
+  REQUIRE_TOOL("espeak-ng", "espeak-ng");
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("iconv", "libc-bin");
+  TempDir dir;
+  const fs::path speech = make_speech(dir, "Open the door, please.");
+  const std::uint64_t frames = frames_of(speech);
+  const std::uint64_t rates[] = {4000, 5000, 6000, 8000, 11025, 12000, 16000};
+  for (const std::string size : {"8K", "16K", "32K"}) {
+    SCOPED_TRACE(size);
+    const std::uint64_t bytes = std::stoull(size) * 1000;
+    const RunResult run = wavtoh(dir, {"--fit", size, "--preview", "p.wav", "speech.wav"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<TableLine> rows = fit_table_lines(run.out);
+    // Every rate up to the input's with each codec, sized by the rules.
+    ASSERT_EQ(rows.size(), 2 * std::size(rates)) << run.out;
+    const TableLine* chosen = nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TableLine& row = rows[i];
+      EXPECT_EQ(row.rate, rates[i / 2]);
+      EXPECT_EQ(row.codec, i % 2 == 0 ? "raw" : "adpcm");
+      const std::uint64_t count = count_at(frames, 22050, row.rate);
+      EXPECT_EQ(row.bytes, row.codec == "raw" ? count : (count + 1) / 2);
+      EXPECT_EQ(row.fits, row.bytes <= bytes);
+      if (row.chosen) {
+        EXPECT_EQ(chosen, nullptr) << "one chosen";
+        chosen = &row;
+      }
+    }
+    ASSERT_NE(chosen, nullptr) << run.out;
+    EXPECT_TRUE(chosen->fits);
+    for (const TableLine& row : rows) {
+      if (!row.fits) continue;
+      ASSERT_TRUE(row.snr) << "every candidate that fits is measured";
+      EXPECT_LE(*row.snr, *chosen->snr) << row.rate << " " << row.codec;
+    }
+    // The header and the preview are the chosen candidate's.
+    const std::string text = shell("iconv -f GBK -t UTF-8 " + quoted(dir / "wav_speech.h"));
+    const HeaderReading header = read_header(text);
+    EXPECT_EQ(header.rateConstant, chosen->rate);
+    EXPECT_EQ(header.lengthConstant, count_at(frames, 22050, chosen->rate));
+    EXPECT_EQ(header.samples.size(), chosen->bytes);
+    EXPECT_EQ(shell("soxi -s " + quoted(dir / "p.wav")),
+              std::to_string(header.lengthConstant) + "\n");
+    if (chosen->codec == "adpcm") {
+      expect_codes_play_as_preview(dir / "wav_speech.h", dir / "p.wav");
+    } else {
+      EXPECT_FALSE(defined(text, "WAV_SPEECH_CODEC_ADPCM"));
+      EXPECT_EQ(shell("sox " + quoted(dir / "p.wav") + " -t u8 -"), header.samples);
+    }
+    const std::vector<ConvertedLine> converted = converted_lines(lines_of(run.out).back() + "\n");
+    ASSERT_EQ(converted.size(), 1u);
+    EXPECT_EQ(converted[0].codec, chosen->codec);
+    EXPECT_EQ(converted[0].bytes, chosen->bytes);
+  }
+}
+
+TEST_F(CommandLineFit, RateOrCodecGivenNarrowsTheCandidates) {
+  REQUIRE_TOOL("espeak-ng", "espeak-ng");
+  REQUIRE_TOOL("sox", "sox");
+  TempDir dir;
+  make_speech(dir, "Open the door.");
+  const RunResult raw = wavtoh(dir, {"--fit", "1M", "--codec", "raw", "speech.wav"});
+  ASSERT_EQ(raw.exitStatus, 0) << raw.err;
+  const std::vector<TableLine> rawRows = fit_table_lines(raw.out);
+  EXPECT_EQ(rawRows.size(), 7u);
+  for (const TableLine& row : rawRows) EXPECT_EQ(row.codec, "raw");
+  const RunResult rate = wavtoh(dir, {"--fit", "1M", "--rate", "6000", "speech.wav"});
+  ASSERT_EQ(rate.exitStatus, 0) << rate.err;
+  const std::vector<TableLine> rateRows = fit_table_lines(rate.out);
+  ASSERT_EQ(rateRows.size(), 2u);
+  for (const TableLine& row : rateRows) EXPECT_EQ(row.rate, 6000u);
+}
+
+TEST_F(CommandLineFit, NothingThatFitsIsNamedAndWritesNothing) {
+  REQUIRE_TOOL("espeak-ng", "espeak-ng");
+  REQUIRE_TOOL("sox", "sox");
+  TempDir dir;
+  const fs::path speech = make_speech(dir, "Open the door, please.");
+  const std::uint64_t smallest = (count_at(frames_of(speech), 22050, 4000) + 1) / 2;
+  const RunResult run =
+      wavtoh(dir, {"--fit", std::to_string(smallest - 1), "--preview", "p.wav", "speech.wav"});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::vector<std::string> lines = lines_of(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(lines[0].starts_with("wavtoh: speech.wav: nothing fits in ")) << lines[0];
+  EXPECT_NE(lines[0].find("adpcm at 4000 Hz, takes " + std::to_string(smallest) + " bytes"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"speech.wav"}));
+  // -q keeps the table to itself, not the reason.
+  const RunResult quiet = wavtoh(dir, {"-q", "--fit", "100", "speech.wav"});
+  EXPECT_EQ(quiet.exitStatus, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(lines_of(quiet.err).size(), 1u);
+}
 
 TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   REQUIRE_TOOL("sox", "sox");
@@ -552,6 +755,9 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
       {{"-o", "one.h", "a.wav", "b.wav"}, "one.h"},
       {{"--preview", "one.wav", "a.wav", "b.wav"}, "one.wav"},
       {{"--bogus", "a.wav"}, "--bogus"},
+      {{"--codec", "mp3", "a.wav"}, "--codec"},
+      {{"--fit", "0", "a.wav"}, "--fit 0"},
+      {{"--fit", "12Q", "a.wav"}, "--fit 12Q"},
       {{"-q"}, "FILE"},
   };
   for (const Case& c : cases) {

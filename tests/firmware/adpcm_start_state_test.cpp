@@ -15,6 +15,7 @@
 #include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
 
 namespace {
 
@@ -50,31 +51,35 @@ struct Chip {
 const Chip kChips[] = {{"-mmcu=atmega328p -DF_CPU=16000000UL", kAtmega328p},
                        {"-mmcu=atmega16 -DF_CPU=8000000UL", kAtmega16}};
 
+// The player's macros for the test's own header, sound.h.
+constexpr const char* kOwnHeader = "-DSOUND_HEADER='\"sound.h\"' -DSOUND=sound";
+
 // Builds the player for the header in `dir`, as the Makefile builds it for
-// adpcmlab's codes, with the header named on the command line.
-fs::path build_player(const fs::path& dir, const Chip& chip) {
+// adpcmlab's codes, with the header named by `defines`.
+fs::path build_player(const fs::path& dir, const Chip& chip, const std::string& defines) {
   const fs::path firmware = FIRMWARE_DIR;
   fs::path elf = dir / (std::string("adpcm_player-") + chip.target.mcu + ".elf");
   shell(std::string("avr-gcc ") + chip.flags + " -Os -std=gnu11 -Wall -Wextra -Werror -I" +
         quoted(firmware) + " -I" + quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir) +
-        " -DSOUND_HEADER='\"sound.h\"' -DSOUND=sound " +
-        quoted(firmware / "adpcm_player" / "adpcm_player.c") + " -o " + quoted(elf) + " 2>&1");
+        " " + defines + " " + quoted(firmware / "adpcm_player" / "adpcm_player.c") + " -o " +
+        quoted(elf) + " 2>&1");
   return elf;
 }
 
-void check_plays_on_the_chip(const Bytes& samples) {
-  const AdpcmCoding coding = encode_for_firmware(samples);
-  TempDir dir;
-  write_file(dir / "sound.h", header_for(coding, "sound"));
+// The player built from the header in `dir` with `defines` puts exactly
+// `decoded` on the PWM output, on time, within the interrupt's budget.
+// `start` is only reported.
+void check_player_plays(const fs::path& dir, const std::string& defines, const Bytes& decoded,
+                        const AdpcmState& start) {
   // The output rests before the sound and after it.
-  Bytes expected(coding.decoded.size() + 2, kRest);
-  std::copy(coding.decoded.begin(), coding.decoded.end(), expected.begin() + 1);
+  Bytes expected(decoded.size() + 2, kRest);
+  std::copy(decoded.begin(), decoded.end(), expected.begin() + 1);
   for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.target.mcu);
-    const fs::path elf = build_player(dir.path(), chip);
+    const fs::path elf = build_player(dir, chip, defines);
     const std::uint64_t period = chip.target.frequency / kSampleRate;
     const SimulatedPlayback playback =
-        simulate(elf.string(), chip.target, (samples.size() + 3) * period + period * 800);
+        simulate(elf.string(), chip.target, (decoded.size() + 3) * period + period * 800);
     Bytes written;
     for (const PwmWrite& w : playback.writes) written.push_back(w.value);
     EXPECT_EQ(written, expected);
@@ -95,11 +100,18 @@ void check_plays_on_the_chip(const Bytes& samples) {
     std::printf(
         "%s: %zu samples from prediction %d, index %d; worst lateness %lld cycles, "
         "worst interrupt %llu cycles of %llu\n",
-        chip.target.mcu, samples.size(), coding.start.pred, coding.start.index,
+        chip.target.mcu, decoded.size(), start.pred, start.index,
         static_cast<long long>(worstLateness), static_cast<unsigned long long>(worst),
         static_cast<unsigned long long>(period));
     EXPECT_LT(worst, period / 4);
   }
+}
+
+void check_plays_on_the_chip(const Bytes& samples) {
+  const AdpcmCoding coding = encode_for_firmware(samples);
+  TempDir dir;
+  write_file(dir / "sound.h", header_for(coding, "sound"));
+  check_player_plays(dir.path(), kOwnHeader, coding.decoded, coding.start);
 }
 
 #define REQUIRE_AVR_TOOLS()                      \
@@ -132,6 +144,38 @@ TEST(FirmwareSearchCodes, SpeechPlaysFromTheStartItsHeaderGives) {
   const Bytes speech = u8_samples_of(dir / "speech.wav");
   ASSERT_NE(speech.front(), 0);
   check_plays_on_the_chip(speech);
+}
+
+}  // namespace
+
+namespace {
+
+// wavtoh --codec adpcm writes a header the player takes as it is: its
+// constants become the player's macros on the command line, and the chip
+// plays exactly wavtoh's --preview.
+TEST(FirmwareSearchCodes, WavtohsAdpcmHeaderPlaysAsItsPreview) {
+  REQUIRE_AVR_TOOLS();
+  REQUIRE_TOOL("espeak-ng", "espeak-ng");
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("espeak-ng -w " + quoted(dir / "door.wav") + " 'The door is open.' 2>&1");
+  RunOptions options;
+  options.arguments = {"-q", "--codec", "adpcm", "--preview", "heard.wav", "door.wav"};
+  const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const Bytes heard = u8_samples_of(dir / "heard.wav");
+  ASSERT_GT(heard.size(), 4000u);
+  const std::string defines =
+      "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door -DSOUND_SAMPLES=WAV_DOOR_LENGTH "
+      "-DSOUND_START_PRED=WAV_DOOR_START_PRED -DSOUND_START_INDEX=WAV_DOOR_START_INDEX";
+  const std::string header = read_file(dir / "wav_door.h");
+  const auto constant = [&header](const std::string& name) {
+    return std::stoi(
+        header.substr(header.find("#define WAV_DOOR_" + name + " ") + 17 + name.size()));
+  };
+  const AdpcmState start{static_cast<std::uint8_t>(constant("START_PRED")),
+                         static_cast<std::int8_t>(constant("START_INDEX")), 0};
+  check_player_plays(dir.path(), defines, heard, start);
 }
 
 }  // namespace

@@ -20,13 +20,15 @@ namespace fs = std::filesystem;
 
 std::string samples_of(std::size_t n) {
   std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(128 + 100 * ((i / 20) % 2 == 0 ? 1 : -1) * static_cast<int>(i % 20) / 20);
+  for (std::size_t i = 0; i < n; ++i)
+    s[i] =
+        static_cast<char>(128 + 100 * ((i / 20) % 2 == 0 ? 1 : -1) * static_cast<int>(i % 20) / 20);
   return s;
 }
 
 // Section and size of `symbol` in an AVR object file, from avr-objdump -t.
 std::pair<std::string, unsigned long> placement(const TempDir& dir, const std::string& object,
-                                                 const std::string& symbol) {
+                                                const std::string& symbol) {
   std::istringstream table(shell("avr-objdump -t " + quoted(dir / object)));
   for (std::string line; std::getline(table, line);) {
     if (!line.ends_with(" " + symbol)) continue;
@@ -140,10 +142,46 @@ TEST(RealClients, CommandLineHeadersCompileInEveryStyle) {
   }
 }
 
+// The --codec adpcm header for avr-gcc: the codes in program memory, half the
+// samples' size (an odd last code in a byte of its own), with the constants
+// the decoder needs.
+TEST(RealClients, CommandLineAdpcmHeaderCompilesForAvrGcc) {
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-objdump", "binutils-avr");
+  for (const std::string style : {"flash", "avr-gcc"}) {
+    SCOPED_TRACE(style);
+    TempDir dir;
+    write_file(dir / "door.wav", pcm8_mono(samples_of(5001)));
+    RunOptions options;
+    options.arguments = {"-q", "--codec", "adpcm", "--style", style, "door.wav"};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::string source = style == "flash" ? "#include \"flash_compat.h\"\n" : "";
+    source += "#include \"wav_door.h\"\n";
+    source +=
+        "_Static_assert(WAV_DOOR_CODEC_ADPCM == 1 && WAV_DOOR_LENGTH == 5001 && "
+        "WAV_DOOR_BYTES == 2501 && sizeof(wav_door) == WAV_DOOR_BYTES && "
+        "WAV_DOOR_START_INDEX >= 0 && WAV_DOOR_START_INDEX <= 21 && "
+        "WAV_DOOR_START_PRED >= 0 && WAV_DOOR_START_PRED <= 255, \"constants\");\n";
+    source += style == "flash"
+                  ? "unsigned char second(void) { return FLASH_BYTE(wav_door, 1); }\n"
+                  : "unsigned char second(void) { return pgm_read_byte(&wav_door[1]); }\n";
+    write_file(dir / "player.c", source);
+    shell("cd " + quoted(dir.path()) +
+          " && avr-gcc -std=gnu11 -mmcu=atmega328p -Os -Wall -Wextra -Werror -I" +
+          quoted(fs::path(FIRMWARE_DIR)) + " -c player.c -o player.o 2>&1");
+    const auto [section, size] = placement(dir, "player.o", "wav_door");
+    EXPECT_EQ(section, ".progmem.data");
+    EXPECT_EQ(size, 2501u);
+  }
+}
+
 std::string octave_eval(const TempDir& dir, const std::string& script, const std::string& after) {
   return shell("cd " + quoted(dir.path()) +
                " && octave-cli --quiet --no-window-system --eval \"warning('off','all'); "
-               "set(0,'defaultfigurevisible','off'); run('" + script + "'); " + after + "\"");
+               "set(0,'defaultfigurevisible','off'); run('" +
+               script + "'); " + after + "\"");
 }
 
 TEST(RealClients, OctaveRunsEveryPlotScript) {
@@ -165,12 +203,14 @@ TEST(RealClients, OctaveRunsEveryPlotScript) {
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);
     const std::string png = s.name.substr(0, s.name.size() - 2) + ".png";
-    const std::string out = octave_eval(
-        dir, s.name,
-        "printf('t=%d:%d n=%d y=', t(1), t(end), numel(y)); printf('%d ', y); "
-        "print('-dpngcairo', '" + png + "');");
+    const std::string out =
+        octave_eval(dir, s.name,
+                    "printf('t=%d:%d n=%d y=', t(1), t(end), numel(y)); printf('%d ', y); "
+                    "print('-dpngcairo', '" +
+                        png + "');");
     const std::size_t n = std::count(s.values.begin(), s.values.end(), ' ') + 1;
-    EXPECT_EQ(out, "t=0:" + std::to_string(n - 1) + " n=" + std::to_string(n) + " y=" + s.values + " ");
+    EXPECT_EQ(out,
+              "t=0:" + std::to_string(n - 1) + " n=" + std::to_string(n) + " y=" + s.values + " ");
     EXPECT_GT(std::filesystem::file_size(dir / png), 1000u);
   }
 }

@@ -1,0 +1,69 @@
+#include "audio/decoded_sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "audio/prepare_from_signal.h"
+#include "audio/audio_backend.h"
+#include "audio/sound_error.h"
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
+
+}  // namespace
+
+std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
+  try {
+    AudioDecoder decoder = AudioDecoder::open_path(path);
+    if (std::string problem = input_rate_problem(decoder.format().rate); !problem.empty()) {
+      return problem;
+    }
+    MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
+    if (signal.inputFrames == 0) return std::string("no audio frames");
+    return DecodedSound{decoder.format(), std::move(signal)};
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}
+
+MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate) {
+  MonoSignal out;
+  const SampleSink spool = [&out](std::span<const float> block) {
+    for (const float x : block) out.peak = std::max(out.peak, std::fabs(x));
+    out.samples.write(block);
+  };
+  std::unique_ptr<AudioResampler> resampler;
+  // Only a copy keeps the 8-bit levels; any resampling leaves them.
+  if (inRate != outRate) resampler = std::make_unique<AudioResampler>(inRate, outRate);
+  out.onLevels = !resampler;
+  std::vector<float> block(kBlock);
+  samples.rewind();
+  while (const std::size_t n = samples.read(block)) {
+    const std::span<const float> got(block.data(), n);
+    if (resampler) {
+      resampler->process(got, spool);
+    } else {
+      spool(got);
+    }
+  }
+  if (resampler) resampler->flush(spool);
+  out.samples.rewind();
+  return out;
+}
+
+std::variant<PreparedSound, std::string> prepare_decoded(DecodedSound& sound,
+                                                         const SoundOptions& options) {
+  if (std::string problem = sound_options_problem(options); !problem.empty()) return problem;
+  try {
+    MonoSignal signal = resample_signal(sound.signal.samples, sound.format.rate, options.rate);
+    signal.inputFrames = sound.signal.inputFrames;
+    signal.onLevels = signal.onLevels && sound.signal.onLevels;
+    return prepare_from_signal(signal, sound.format, options);
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "audio/decode_pass.h"
+#include "audio/prepared_sound.h"
+#include "audio/input_format.h"
+#include "audio/sound_options.h"
+#include "audio/spool.h"
+
+// A sound decoded once and kept, mixed to mono at its own rate, so that it can
+// be prepared at several rates without decoding it again (wavtoh --fit tries
+// every rate it offers).
+struct DecodedSound {
+  InputFormat format;
+  MonoSignal signal;  // at format.rate
+};
+
+// Decodes and mixes as prepare_sound does, without resampling. On failure the
+// same one-line reasons.
+std::variant<DecodedSound, std::string> decode_sound(const std::string& path);
+
+// What prepare_sound makes of the same file with `options`; the signal is
+// resampled from the spool (rewound first and left at its end).
+std::variant<PreparedSound, std::string> prepare_decoded(DecodedSound& sound,
+                                                         const SoundOptions& options);
+
+// `samples` (rewound first) from `inRate` to `outRate` by the front end's
+// resampler, spooled; a copy when the rates agree. Throws SoundError.
+MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate);
