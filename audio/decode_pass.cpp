@@ -42,7 +42,7 @@ MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
   std::vector<float> mono(blockFrames);
 
   MonoSignal signal;
-  const SampleSink spool = [&signal](std::span<const float> samples) {
+  const FloatBlockSink spool = [&signal](std::span<const float> samples) {
     for (const float x : samples) signal.peak = std::max(signal.peak, std::fabs(x));
     signal.samples.write(samples);
   };

@@ -32,7 +32,7 @@ std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
 
 MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate) {
   MonoSignal out;
-  const SampleSink spool = [&out](std::span<const float> block) {
+  const FloatBlockSink spool = [&out](std::span<const float> block) {
     for (const float x : block) out.peak = std::max(out.peak, std::fabs(x));
     out.samples.write(block);
   };

@@ -57,7 +57,7 @@ double played_snr(std::span<const std::uint8_t> played, std::uint32_t rate, Spoo
     feed(compare);
   } else {
     AudioResampler resampler(rate, referenceRate);
-    const SampleSink sink = compare;
+    const FloatBlockSink sink = compare;
     feed([&](std::span<const float> in) { resampler.process(in, sink); });
     resampler.flush(sink);
   }

@@ -29,7 +29,7 @@ Resampler::Resampler(std::uint32_t inRate, std::uint32_t outRate)
 
 Resampler::~Resampler() { soxr_delete(soxr_); }
 
-void Resampler::process(std::span<const float> input, const SampleSink& sink) {
+void Resampler::process(std::span<const float> input, const FloatBlockSink& sink) {
   // soxr takes what input fits the output room and keeps the rest of its
   // output for the next call: call until the input is used and the output
   // block is not filled, so nothing piles up inside. (A null input would
@@ -46,7 +46,7 @@ void Resampler::process(std::span<const float> input, const SampleSink& sink) {
   }
 }
 
-void Resampler::flush(const SampleSink& sink) {
+void Resampler::flush(const FloatBlockSink& sink) {
   for (;;) {
     std::size_t made = 0;
     check(soxr_process(soxr_, nullptr, 0, nullptr, output_.data(), output_.size(), &made));

@@ -19,9 +19,9 @@ class Resampler {
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  void process(std::span<const float> input, const SampleSink& sink);
+  void process(std::span<const float> input, const FloatBlockSink& sink);
   // No more input: gives the rest.
-  void flush(const SampleSink& sink);
+  void flush(const FloatBlockSink& sink);
 
  private:
   soxr* soxr_;

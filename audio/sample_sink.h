@@ -4,4 +4,4 @@
 #include <span>
 
 // Receives each block of samples as it is ready.
-using SampleSink = std::function<void(std::span<const float>)>;
+using FloatBlockSink = std::function<void(std::span<const float>)>;

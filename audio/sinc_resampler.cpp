@@ -48,7 +48,7 @@ float SincResampler::next_output() const {
   return static_cast<float>(before + near * (after - before));
 }
 
-void SincResampler::produce(std::uint64_t limit, const SampleSink& sink) {
+void SincResampler::produce(std::uint64_t limit, const FloatBlockSink& sink) {
   while (made_ < limit && place_ + kernel_.taps <= dropped_ + history_.size()) {
     output_.push_back(next_output());
     ++made_;
@@ -74,13 +74,13 @@ void SincResampler::produce(std::uint64_t limit, const SampleSink& sink) {
   }
 }
 
-void SincResampler::process(std::span<const float> input, const SampleSink& sink) {
+void SincResampler::process(std::span<const float> input, const FloatBlockSink& sink) {
   history_.insert(history_.end(), input.begin(), input.end());
   received_ += input.size();
   produce(std::numeric_limits<std::uint64_t>::max(), sink);
 }
 
-void SincResampler::flush(const SampleSink& sink) {
+void SincResampler::flush(const FloatBlockSink& sink) {
   // Silence after the end, enough for the last output's taps.
   history_.insert(history_.end(), kernel_.taps, 0.0f);
   produce(resampled_count(received_, inRate_, outRate_), sink);

@@ -20,13 +20,13 @@ class SincResampler {
   SincResampler(const SincResampler&) = delete;
   SincResampler& operator=(const SincResampler&) = delete;
 
-  void process(std::span<const float> input, const SampleSink& sink);
+  void process(std::span<const float> input, const FloatBlockSink& sink);
   // No more input: gives the rest.
-  void flush(const SampleSink& sink);
+  void flush(const FloatBlockSink& sink);
 
  private:
   // Makes outputs while their inputs are all there, up to `limit` in all.
-  void produce(std::uint64_t limit, const SampleSink& sink);
+  void produce(std::uint64_t limit, const FloatBlockSink& sink);
   float next_output() const;
 
   SincKernel kernel_;

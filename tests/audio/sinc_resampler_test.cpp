@@ -42,7 +42,7 @@ std::vector<float> resample(std::span<const float> input, RatePair rates,
                             std::size_t block = SIZE_MAX) {
   SincResampler resampler(rates.in, rates.out);
   std::vector<float> out;
-  const SampleSink sink = [&out](std::span<const float> s) {
+  const FloatBlockSink sink = [&out](std::span<const float> s) {
     out.insert(out.end(), s.begin(), s.end());
   };
   for (std::size_t at = 0; at < input.size(); at += block) {
@@ -84,7 +84,7 @@ TEST(AudioSincResampler, GivesTheRoundedCountAndTheSameSamplesInAnyBlocks) {
       // Blocks of every size from 1 sample up.
       std::vector<float> pieces;
       SincResampler resampler(rates.in, rates.out);
-      const SampleSink sink = [&pieces](std::span<const float> s) {
+      const FloatBlockSink sink = [&pieces](std::span<const float> s) {
         pieces.insert(pieces.end(), s.begin(), s.end());
       };
       std::uniform_int_distribution<std::size_t> size(1, 5000);
