@@ -72,6 +72,25 @@ TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
   EXPECT_TRUE(files.at("adpcm.m").starts_with("t=0:1:32766;\r\n"));
 }
 
+TEST(AdpcmlabEndToEnd, InputsThatFillTheBuffersExactlyAreNotCut) {
+  // 65535 samples fit the buffers whole: no cut is announced; one more is.
+  struct Case {
+    std::size_t samples;
+    bool cut;
+  };
+  for (const Case& c : {Case{65535, false}, Case{65536, true}}) {
+    SCOPED_TRACE(std::to_string(c.samples) + " samples");
+    TempDir dir;
+    write_file(dir / "b.wav", pcm8_mono(std::string(c.samples, '\x42')));
+    const RunResult run = run_tool(kAdpcmlab, dir, "b");
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string cutNote = c.cut ? "\a采样数据超过65535字节,实验只取前65535字节\n" : "";
+    EXPECT_TRUE(run.out.ends_with(
+        console_gbk(data_utf8(static_cast<std::int64_t>(c.samples)) + cutNote + kExperimentDone)))
+        << run.out;
+  }
+}
+
 TEST(AdpcmlabEndToEnd, PlotScriptThatCannotBeCreatedEndsTheRun) {
   TempDir dir;
   write_file(dir / "p.wav", pcm8_mono("ab"));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,6 +287,128 @@ TEST(SafetyEndToEnd, PosixNamesThatCouldNotBeReplacedAreRefusedBeforeAnythingIsM
   }
 }
 
+TEST(SafetyEndToEnd, PosixANameAsLongAsTheFolderAllowsIsMade) {
+  const std::string longest(249, 'n');  // wav_<name>.h: 255 bytes, the most allowed
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / (longest + ".wav"), pcm8_mono("ab"));
+    const RunResult run = run_tool(tool, dir, longest);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_regular_file(dir / ("wav_" + longest + ".h")));
+  }
+}
+
+TEST(SafetyEndToEnd, PosixInAStickyFolderTheOwnersAndRootStillReplaceAFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "the sticky folder needs root to give files away";
+  // wav_x.h belongs to uid 65534 in a sticky folder (as in /tmp): besides
+  // that user, the folder's owner and root may replace it.
+  struct Case {
+    std::string who;
+    std::string asUser;  // empty: as the tests run, root
+    uid_t folderOwner;
+  };
+  const Case cases[] = {
+      {"the file's owner", "setpriv --reuid=65534 --regid=65534 --clear-groups", 0},
+      {"the folder's owner", "setpriv --reuid=4242 --regid=4242 --clear-groups", 4242},
+      {"root, in a folder of another user", "", 4242},
+  };
+  for (const Case& c : cases) {
+    for (const Tool& tool : kBothTools) {
+      SCOPED_TRACE(tool.name + " run by " + c.who);
+      TempDir dir;
+      write_file(dir / "x.wav", pcm8_mono("ab"));
+      write_file(dir / "wav_x.h", "another user's");
+      ASSERT_EQ(chown((dir / "wav_x.h").c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(dir.path().c_str(), c.folderOwner, c.folderOwner), 0);
+      fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+      fs::permissions(dir / "x.wav", fs::perms::all);
+      const RunResult run = run_program(tool.path, dir.path(), "x", c.asUser);
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(read_file(dir / "wav_x.h"),
+                tool == kWavtoh
+                    ? wavtoh_header_gbk("wav_x", 2, "0.000250", "0x61,0x62,\r\n};\r\n")
+                    : adpcmlab_header_gbk("wav_x", 2, "0.000250", "0x61,0x62\r\n};\r\n"));
+    }
+  }
+}
+
+// Sets the inode flags of `path` to `flags` (immutable, append-only, or 0);
+// false when its file system keeps no such flags.
+bool set_inode_flags(const fs::path& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int current = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
+  current = (current & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
+  set = set && ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
+  close(fd);
+  return set;
+}
+
+// Unpins a file at the end of a scope, so that its folder can be removed.
+struct PinnedFile {
+  fs::path path;
+  ~PinnedFile() { set_inode_flags(path, 0); }
+};
+
+// True when the kernel tells a mount's root from other files (Linux 5.8).
+bool kernel_marks_mount_roots() {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx root {};
+  return statx(AT_FDCWD, "/", AT_SYMLINK_NOFOLLOW, 0, &root) == 0 &&
+         (root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  return false;
+#endif
+}
+
+TEST(SafetyEndToEnd, PosixPinnedFilesAndMountsAtANameAreRefusedBeforeAnythingIsMade) {
+  // As the names that could not be replaced: an immutable or append-only
+  // wav_x.h, or a file mounted on it, cannot be renamed over at the end.
+  if (geteuid() != 0) GTEST_SKIP() << "pinning a file and mounting on one need root";
+  TempDir probe;
+  write_file(probe / "f", "");
+  if (!set_inode_flags(probe / "f", FS_APPEND_FL) || !set_inode_flags(probe / "f", 0)) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no inode flags";
+  }
+  if (!kernel_marks_mount_roots() || run_shell("unshare --mount true") != 0) {
+    GTEST_SKIP() << "no mount namespace, or a kernel that does not mark mount roots";
+  }
+  struct Case {
+    std::string what;
+    int flags;
+    std::string asUser;  // the mount is made in the run's own namespace
+    std::string reason;
+  };
+  const std::string mounting =
+      "unshare --mount --propagation private sh -c "
+      "'mount --bind mounted wav_x.h && exec \"$0\" \"$@\"'";
+  const Case cases[] = {
+      {"immutable", FS_IMMUTABLE_FL, "", "Operation not permitted"},
+      {"append-only", FS_APPEND_FL, "", "Operation not permitted"},
+      {"a mount", 0, mounting, "Device or resource busy"},
+  };
+  for (const Case& c : cases) {
+    for (const Tool& tool : kBothTools) {
+      SCOPED_TRACE(tool.name + ", " + c.what);
+      TempDir dir;
+      write_file(dir / "x.wav", pcm8_mono("ab"));
+      write_file(dir / "mounted", "mounted");
+      write_file(dir / "wav_x.h", "pinned");
+      ASSERT_TRUE(set_inode_flags(dir / "wav_x.h", c.flags));
+      const PinnedFile pin{dir / "wav_x.h"};
+      const RunResult run = run_program(tool.path, dir.path(), "x", c.asUser);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
+      EXPECT_EQ(run.err, "wav_x.h: " + c.reason + "\n");
+      EXPECT_EQ(read_file(dir / "wav_x.h"), "pinned");
+      EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "mounted", "wav_x.h"}));
+    }
+  }
+}
+
 TEST(SafetyEndToEnd, RunsAtOnceInOneFolderLeaveWholeFiles) {
   // a/c and b/c both write wav_c.h into the folder: each run's file is whole.
   TempDir dir;
@@ -473,6 +597,20 @@ TEST(SafetyEndToEnd, Rf64DataSizeComesFromDs64) {
     EXPECT_NE(read_file(dir / "wav_x.h").find("{//"), std::string::npos);
     EXPECT_TRUE(read_file(dir / "wav_x.h").ends_with("\t" + entries + "\r\n};\r\n"));
   }
+}
+
+TEST(SafetyEndToEnd, Rf64DataOneByteUnder4GiBIsConvertedNotRefused) {
+  // 4 GiB - 1 bytes, the most a 32-bit size can say, is converted: the report
+  // shows before the copy, and the copy is interrupted there.
+  TempDir dir;
+  const std::uint64_t dataSize = 0xFFFFFFFFu;
+  write_file(dir / "x.wav", rf64(dataSize, "", ""));
+  fs::resize_file(dir / "x.wav", fs::file_size(dir / "x.wav") + dataSize);
+  const RunResult run = run_program_until(kWavtoh.path, dir.path(), "x", console_gbk(data_utf8(-1)),
+                                          [&](int pid) { kill(pid, SIGINT); });
+  EXPECT_EQ(run.out.find(console_gbk("不是WAV文件")), std::string::npos) << run.out;
+  EXPECT_NE(run.exitStatus, 1) << "ended by the interrupt, not by a refusal";
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"x.wav"});
 }
 
 TEST(SafetyEndToEnd, Rf64DataOver4GiBIsRefusedWhole) {
