@@ -32,11 +32,34 @@ if ! grep -q '请输入WAV文件的路径' <<< "$shown" || ! grep -q '采样数�
 fi
 echo "Windows console: the texts read correctly"
 
-# Not run under Wine: the POSIX terminal test, the read-only folder (Wine's
+# The command line of the Windows build: its own reader and resampler make a
+# 44.1 kHz stereo WAV into 8 kHz samples, and a FLAC file is refused with the
+# reason (it reads PCM and float WAV only).
+cli_dir=$(mktemp -d)
+sox -n -r 44100 -c 2 -b 16 "$cli_dir/tone.wav" synth 0.5 sine 440 vol 0.5
+sox "$cli_dir/tone.wav" "$cli_dir/tone.flac"
+(cd "$cli_dir" && wine "$exe" -q --preview heard.wav tone.wav < /dev/null)
+if ! grep -q 'WAV_TONE_LENGTH 4000' "$cli_dir/wav_tone.h" || [ "$(soxi -s "$cli_dir/heard.wav")" != 4000 ]; then
+  echo "FAIL: the Windows command line did not convert a 44.1 kHz stereo WAV" >&2
+  exit 1
+fi
+if (cd "$cli_dir" && wine "$exe" tone.flac < /dev/null 2> refused.txt); then
+  echo "FAIL: the Windows command line took a FLAC file" >&2
+  exit 1
+fi
+grep -q 'reads PCM and float WAV only' "$cli_dir/refused.txt" ||
+  { echo "FAIL: the FLAC refusal gave no reason:" >&2; cat "$cli_dir/refused.txt" >&2; exit 1; }
+rm -rf "$cli_dir"
+echo "Windows command line: converts WAV, refuses other formats with the reason"
+
+# Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
+# ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,
+# which the Windows build refuses, and compare paths written with '/'), the
+# POSIX terminal test, the read-only folder (Wine's
 # prefix belongs to the user running the tests), a GBK file name, which
 # Windows maps through the system code page (936 on Chinese Windows only),
 # and the tests named Posix...: links, pipes, POSIX signals, permission bits
 # and the stack limit are things of the POSIX platform.
 WAVTOH_EXE="$PWD/build/windows/wavtoh.exe" ADPCMLAB_EXE="$PWD/build/windows/adpcmlab.exe" \
   WAVTOH_TEST_WRAPPER=wine ctest --preset ci-gcc -j2 \
-  -R 'EndToEnd|Robustness|CommandLine|RealWriters|RealClients' -E 'GbkName|Terminal|ReadOnlyFolder|Posix'
+  -R 'EndToEnd|Robustness|CommandLine|RealWriters|RealClients' -E 'GbkName|Terminal|ReadOnlyFolder|Posix|CommandLine[A-Z]|FirmwarePlayback'
