@@ -1,5 +1,6 @@
 #include "conversion/fit_sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -9,6 +10,45 @@
 #include "audio/sound_error.h"
 
 namespace {
+
+// A long sound is judged on excerpts spread evenly over it, 32 s in all:
+// enough to rank the candidates, while coding and measuring all of a long
+// sound at every rate would be most of the run. The sizes are always the
+// whole sound's.
+constexpr std::uint64_t kExcerptSeconds = 4;
+constexpr std::uint64_t kExcerpts = 8;
+
+bool worth_excerpts(const DecodedSound& sound) {
+  const std::uint64_t window = kExcerptSeconds * sound.format.rate;
+  return sound.signal.samples.count() > 2 * kExcerpts * window;
+}
+
+// The excerpts, one after the other, as a sound of their own. They do not
+// overlap (worth_excerpts leaves room), so one pass over the spool finds them.
+DecodedSound excerpts_of(DecodedSound& sound) {
+  const std::uint64_t frames = sound.signal.samples.count();
+  const std::uint64_t window = kExcerptSeconds * sound.format.rate;
+  DecodedSound excerpt{sound.format, MonoSignal{}};
+  excerpt.signal.onLevels = sound.signal.onLevels;
+  std::vector<float> block(16384);
+  sound.signal.samples.rewind();
+  std::uint64_t position = 0;  // of block[0]
+  while (const std::size_t n = sound.signal.samples.read(block)) {
+    for (std::uint64_t k = 0; k < kExcerpts; ++k) {
+      const std::uint64_t start = (frames - window) * k / (kExcerpts - 1);
+      const std::uint64_t from = std::max(position, start);
+      const std::uint64_t to = std::min<std::uint64_t>(position + n, start + window);
+      if (from < to) {
+        excerpt.signal.samples.write(
+            std::span<const float>(block.data() + (from - position), to - from));
+      }
+    }
+    position += n;
+  }
+  excerpt.signal.inputFrames = excerpt.signal.samples.count();
+  excerpt.signal.samples.rewind();
+  return excerpt;
+}
 
 std::vector<std::uint8_t> read_samples(PreparedSound& sound) {
   std::vector<std::uint8_t> samples(sound.facts().sampleCount);
@@ -24,6 +64,9 @@ std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
     std::span<const SampleCodec> codecs, std::uint64_t size) {
   std::vector<FitCandidate> candidates;
   try {
+    std::optional<DecodedSound> excerpt;
+    if (worth_excerpts(sound)) excerpt = excerpts_of(sound);
+    DecodedSound& judged = excerpt ? *excerpt : sound;
     std::optional<MonoSignal> reference;
     for (const std::uint32_t rate : rates) {
       const std::uint64_t count =
@@ -36,11 +79,11 @@ std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
       }
       if (!anyFits) continue;
       if (!reference) {
-        reference = resample_signal(sound.signal.samples, sound.format.rate, kFitReferenceRate);
+        reference = resample_signal(judged.signal.samples, judged.format.rate, kFitReferenceRate);
       }
       SoundOptions at = options;
       at.rate = rate;
-      std::variant<PreparedSound, std::string> prepared = prepare_decoded(sound, at);
+      std::variant<PreparedSound, std::string> prepared = prepare_decoded(judged, at);
       if (auto* reason = std::get_if<std::string>(&prepared)) return std::move(*reason);
       PreparedSound& samples = std::get<PreparedSound>(prepared);
       const double gain = std::pow(10.0, samples.facts().gainDb / 20.0);

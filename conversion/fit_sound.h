@@ -21,7 +21,8 @@ inline constexpr std::uint32_t kFitReferenceRate = 16000;
 // candidate too large cannot be chosen, so it is only sized.)
 // Both are taken at kFitReferenceRate: the input's mono signal, resampled,
 // with the candidate's gain and the fades applied (unrounded), against the
-// played samples resampled there. Or why the sound cannot be prepared.
+// played samples resampled there. A sound longer than 64 s is judged on
+// eight excerpts of 4 s spread over it. Or why the sound cannot be prepared.
 std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
     DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
     std::span<const SampleCodec> codecs, std::uint64_t size);
