@@ -386,6 +386,39 @@ TEST_F(CommandLineFit, RateOrCodecGivenNarrowsTheCandidates) {
   for (const TableLine& row : rateRows) EXPECT_EQ(row.rate, 6000u);
 }
 
+TEST_F(CommandLineFit, ALongSoundIsJudgedOnExcerptsAndMadeWhole) {
+  // Over 64 s, the candidates are measured on excerpts; the sizes and the
+  // header are still the whole sound's.
+  REQUIRE_TOOL("espeak-ng", "espeak-ng");
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("iconv", "libc-bin");
+  TempDir dir;
+  make_speech(dir, "Open the door, please, and close it again behind you.");
+  shell("sox " + quoted(dir / "speech.wav") + " " + quoted(dir / "long.wav") + " repeat 40");
+  const std::uint64_t frames = frames_of(dir / "long.wav");
+  ASSERT_GT(frames, 70u * 22050);
+  const RunResult run = wavtoh(dir, {"--fit", "1M", "long.wav"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<TableLine> rows = fit_table_lines(run.out);
+  ASSERT_EQ(rows.size(), 14u) << run.out;
+  const TableLine* chosen = nullptr;
+  for (const TableLine& row : rows) {
+    const std::uint64_t count = count_at(frames, 22050, row.rate);
+    EXPECT_EQ(row.bytes, row.codec == "raw" ? count : (count + 1) / 2);
+    if (row.chosen) chosen = &row;
+  }
+  ASSERT_NE(chosen, nullptr);
+  for (const TableLine& row : rows) {
+    if (row.fits) {
+      EXPECT_LE(*row.snr, *chosen->snr) << row.rate << " " << row.codec;
+    }
+  }
+  const std::string text = shell("iconv -f GBK -t UTF-8 " + quoted(dir / "wav_long.h"));
+  const HeaderReading header = read_header(text);
+  EXPECT_EQ(header.lengthConstant, count_at(frames, 22050, chosen->rate));
+  EXPECT_EQ(header.samples.size(), chosen->bytes);
+}
+
 TEST_F(CommandLineFit, NothingThatFitsIsNamedAndWritesNothing) {
   REQUIRE_TOOL("espeak-ng", "espeak-ng");
   REQUIRE_TOOL("sox", "sox");
