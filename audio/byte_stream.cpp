@@ -22,7 +22,7 @@
 namespace {
 
 std::string system_reason(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+  return what + ": " + std::strerror(error);  // NOLINT(concurrency-mt-unsafe): one thread
 }
 
 #ifdef _WIN32
@@ -160,7 +160,7 @@ std::uint64_t ByteStream::skip(std::uint64_t count) {
     }
     throw SoundError(system_reason("cannot read the file", errno));
   }
-  std::array<std::uint8_t, 16 * 1024> sink{};
+  std::array<std::uint8_t, std::size_t{16} * 1024> sink{};
   std::uint64_t passed = 0;
   while (passed < count) {
     const auto want =

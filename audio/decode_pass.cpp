@@ -12,7 +12,7 @@
 namespace {
 
 // Floats decoded at a time, whatever the channel count.
-constexpr std::size_t kBlockSamples = 64 * 1024;
+constexpr std::size_t kBlockSamples = std::size_t{64} * 1024;
 
 bool on_levels(std::span<const float> samples) {
   return std::all_of(samples.begin(), samples.end(), [](float x) {

@@ -6,7 +6,7 @@
 
 EdgeFade make_edge_fade(double ms, std::uint32_t rate, std::uint64_t total) {
   const double wanted = std::round(std::max(ms, 0.0) * rate / 1000.0);
-  const auto half = static_cast<double>(total / 2);
+  const double half = std::floor(static_cast<double>(total) / 2);
   return EdgeFade{total, static_cast<std::uint64_t>(std::min(wanted, half))};
 }
 

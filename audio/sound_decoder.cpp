@@ -57,7 +57,9 @@ sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t memory_tell(void* user) { return reader(user).position; }
 
-std::string system_reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string system_reason(const std::string& what) {
+  return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
 // libsndfile's reason as part of a line: without its "Error : " and its
 // closing full stop.
@@ -82,7 +84,7 @@ std::string open_failure(const char* sndfileReason) {
 // returns a descriptor of that file at its start.
 int copy_to_temporary_file(int source) {
   std::FILE* copy = open_unnamed_temporary_file();
-  std::array<char, 64 * 1024> block{};
+  std::array<char, std::size_t{64} * 1024> block{};
   for (;;) {
     const ssize_t n = read(source, block.data(), block.size());
     if (n == 0) break;
@@ -223,8 +225,9 @@ std::size_t SoundDecoder::read_frames(std::span<float> samples) {
   const sf_count_t n = sf_readf_float(file_, samples.data(), wanted);
   if (n < wanted && sf_error(file_) != SF_ERR_NO_ERROR) {
     char reason[256];
+    const std::uint64_t decoded = framesRead_ + static_cast<std::uint64_t>(n);
     std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                  static_cast<unsigned long long>(framesRead_ + static_cast<std::uint64_t>(n)),
+                  static_cast<unsigned long long>(decoded),
                   sndfile_reason(sf_strerror(file_)).c_str());
     throw SoundError(reason);
   }

@@ -11,6 +11,7 @@
 namespace {
 
 [[noreturn]] void fail(const char* what) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the tools run one thread
   throw SoundError(std::string(what) + " the temporary file: " + std::strerror(errno));
 }
 
@@ -18,7 +19,7 @@ namespace {
 
 ByteSpool::ByteSpool() : file_(open_unnamed_temporary_file()) {
   // The stream's own buffer is the block buffer.
-  std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+  std::setvbuf(file_, nullptr, _IOFBF, std::size_t{64} * 1024);
 }
 
 ByteSpool::~ByteSpool() {

@@ -59,7 +59,7 @@ std::FILE* open_unnamed_temporary_file() {
 namespace {
 
 std::string temporary_folder() {
-  const char* dir = std::getenv("TMPDIR");
+  const char* dir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
   return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
 }
 
@@ -83,6 +83,7 @@ std::FILE* open_unnamed_temporary_file() {
   if (file == nullptr) {
     const int error = errno;
     if (fd >= 0) close(fd);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tools run one thread
     throw SoundError("cannot create a temporary file: " + std::string(std::strerror(error)));
   }
   return file;
