@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "conversion/sound_data.h"
 #include "textout/texts.h"
 
 namespace {
@@ -33,6 +34,10 @@ std::string_view declaration(ArrayStyle style) {
   return texts::kArrayHeadPlainC;
 }
 
+std::uint32_t array_entries(const SoundHeaderFacts& facts) {
+  return facts.codec == SampleCodec::Adpcm ? facts.arrayBytes : facts.sampleCount;
+}
+
 void write_comment(TextWriter& header, const SoundHeaderFacts& facts) {
   header.text(texts::kCommentOpen);
   header.text(texts::kCreditLine);
@@ -60,6 +65,9 @@ void write_constants(TextWriter& header, const SoundHeaderFacts& facts) {
     header.print("#define %s_START_INDEX %d\n",
                  {std::string_view(prefix), static_cast<std::uint32_t>(facts.start.index)});
   }
+  if (needs_far_pieces(facts.style, array_entries(facts))) {
+    header.print("#define %s_FAR 1\n", {std::string_view(prefix)});
+  }
   header.text("\n");
 }
 
@@ -77,17 +85,22 @@ std::string macro_prefix(std::string_view array) {
   return prefix;
 }
 
-bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples,
-                        std::span<SampleSink* const> sinks) {
+bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples) {
   write_comment(header, facts);
   write_constants(header, facts);
   const double seconds =
       facts.rate == 0 ? 0.0
                       : static_cast<double>(facts.sampleCount) / static_cast<double>(facts.rate);
-  const std::uint32_t entries =
-      facts.codec == SampleCodec::Adpcm ? facts.arrayBytes : facts.sampleCount;
+  const std::uint32_t entries = array_entries(facts);
+  if (needs_far_pieces(facts.style, entries)) {
+    header.print("/* %s: 数据大小:%d 时间长度:%3f */\n", {facts.array, entries, seconds});
+    const std::string reader = std::string(facts.array) + "_byte";
+    const bool whole = write_far_pieces(header, facts.array, reader, entries, samples);
+    header.text("\n#endif\n");
+    return whole;
+  }
   header.print(declaration(facts.style), {facts.array, entries, seconds});
-  const bool whole = write_array_entries(header, entries, true, samples, sinks);
+  const bool whole = write_array_entries(header, entries, true, samples, {});
   header.text("\n};\n\n#endif\n");
   return whole;
 }

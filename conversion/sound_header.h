@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/array_style.h"
 #include "conversion/header_file.h"
 #include "conversion/sample_path.h"
 #include "textout/text_writer.h"
@@ -12,26 +13,9 @@
 // The header file of the command line: the interactive run's comment block
 // and array, but telling the real rate and duration, with the rate and the
 // sample count as constants the firmware can use, an include guard, and the
-// array declared the way the target compiler wants it.
-
-enum class ArrayStyle {
-  Flash,   // "flash unsigned char": compilers that know the keyword
-  AvrGcc,  // "const unsigned char ... PROGMEM" with <avr/pgmspace.h>
-  PlainC,  // "const unsigned char": ESP32, RP2040, a host
-};
-
-// What the array holds.
-enum class SampleCodec {
-  Raw,    // one 8-bit unsigned sample a byte
-  Adpcm,  // 4-bit codes, two a byte (adpcm/adpcm_search_encoder.h), for adpcm_decode_code
-};
-
-// Where the decoder of ADPCM codes starts: the prediction and the index into
-// the step table.
-struct AdpcmStartFacts {
-  std::uint8_t pred = 0;
-  int index = 0;
-};
+// array declared the way the target compiler wants it. With the avr-gcc
+// style, a sound of more than 32767 bytes is written in far pieces
+// (conversion/sound_data.h) with a reader function, <array>_byte(i).
 
 struct SoundHeaderFacts {
   std::string_view array;   // a valid C identifier
@@ -52,5 +36,4 @@ std::string macro_prefix(std::string_view array);
 
 // False when the samples could not be read: the file is not whole. `samples`
 // gives the array's entries: the samples, or for Adpcm the packed codes.
-bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples,
-                        std::span<SampleSink* const> sinks = {});
+bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples);

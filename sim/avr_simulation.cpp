@@ -47,6 +47,9 @@ SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std:
   avr_init(avr);
   avr->frequency = target.frequency;
   avr->log = 0;
+  // simavr waits out a sleeping chip's time in real time; a recording needs
+  // only the cycles, so the sleep costs nothing here.
+  avr->sleep = [](avr_t*, avr_cycle_count_t) {};
   avr_load_firmware(avr, &firmware);
 
   Recorder recorder{avr, {}};

@@ -204,4 +204,31 @@ TEST(FirmwarePlayback, CommandLineHeadersPlayAsTheirPreviewSounds) {
   }
 }
 
+TEST(FirmwarePlayback, TwentySecondsInFarPiecesPlayOnTheAtmega2560) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  // 160000 samples: five avr-gcc arrays' worth, most of it above 64 KiB,
+  // where only the far reads reach. A sweep with noise: every piece differs.
+  shell("sox -n -r 8000 -c 1 -b 16 " + quoted(dir / "long.wav") +
+        " synth 20 sine 100-3000 synth 20 whitenoise amod 0.3 2>&1");
+  RunOptions options;
+  options.arguments = {"-q", "--style", "avr-gcc", "--preview", "heard.wav", "long.wav"};
+  const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::uint8_t> samples =
+      bytes_of(shell("sox " + quoted(dir / "heard.wav") + " -t u8 -"));
+  ASSERT_EQ(samples.size(), 160000u);
+
+  TempDir out;
+  shell("make -s -C " + quoted(fs::path(FIRMWARE_DIR)) + " OUT=" + quoted(out.path()) +
+        " HEADER_FILE=" + quoted(dir / "wav_long.h") + " ARRAY=wav_long 2>&1");
+  // The far header builds only the player of the chip with the flash for it.
+  EXPECT_FALSE(fs::exists(out / "pwm_player-atmega328p.elf"));
+  const SimulatedPlayback playback =
+      simulate((out / "pwm_player-atmega2560.elf").string(), kAtmega2560,
+               cycles_to_play(kAtmega2560, samples.size()));
+  check_playback(playback, kAtmega2560, samples);
+}
+
 }  // namespace

@@ -8,6 +8,12 @@
  * 8 MHz (pwm_output.h refuses other chips). The sound is wav_chime.h, made
  * by wavtoh from examples/chime.wav; build with
  * -DSOUND_HEADER='"wav_door.h"' -DSOUND=wav_door for another.
+ *
+ * A header of more than 32767 bytes made with --style avr-gcc holds the
+ * sound in far pieces, read through the header's own function: build with
+ * -DSOUND_HEADER='"wav_long.h"' -DSOUND_BYTE=wav_long_byte
+ * -DSOUND_LENGTH=WAV_LONG_LENGTH (on a chip with that much flash, such as
+ * the ATmega2560).
  */
 #include <avr/interrupt.h>
 #include <avr/sleep.h>
@@ -22,17 +28,25 @@
 #endif
 #include SOUND_HEADER
 
+#ifdef SOUND_BYTE
+typedef uint32_t Position;
+#else
+#define SOUND_BYTE(i) FLASH_BYTE(SOUND, i)
+#define SOUND_LENGTH (sizeof SOUND)
+typedef uint16_t Position;
+#endif
+
 /* The sample the next interrupt puts out, fetched ahead so that every
  * interrupt writes at the same cycle after it starts. */
 static volatile uint8_t nextSample = REST;
-static volatile uint16_t position = 1;
+static volatile Position position = 1;
 
 ISR(TIMER1_COMPA_vect) {
   PWM_DUTY = nextSample;
-  if (position < sizeof SOUND) {
-    nextSample = FLASH_BYTE(SOUND, position);
+  if (position < SOUND_LENGTH) {
+    nextSample = SOUND_BYTE(position);
     ++position;
-  } else if (position == sizeof SOUND) {
+  } else if (position == SOUND_LENGTH) {
     nextSample = REST; /* written once more, then the clock stops */
     ++position;
   } else {
@@ -42,7 +56,7 @@ ISR(TIMER1_COMPA_vect) {
 
 int main(void) {
   start_pwm_output();
-  if (sizeof SOUND > 0) nextSample = FLASH_BYTE(SOUND, 0);
+  if (SOUND_LENGTH > 0) nextSample = SOUND_BYTE(0);
   start_sample_clock();
   set_sleep_mode(SLEEP_MODE_IDLE); /* the only sleep in which Timer0 and Timer1 run */
   sei();
