@@ -27,8 +27,7 @@ void write_reader(TextWriter& header, std::string_view name, std::string_view re
     text += "    case " + std::to_string(k) + ": piece = pgm_get_far_address(" + prefix + "_" +
             std::to_string(k) + "); break;\n";
   }
-  text += "    default: piece = pgm_get_far_address(" + prefix + "_" +
-          std::to_string(pieces - 1) +
+  text += "    default: piece = pgm_get_far_address(" + prefix + "_" + std::to_string(pieces - 1) +
           "); break;\n"
           "  }\n"
           "  return pgm_read_byte_far(piece + (uint16_t)(i & 0x3FFFu));\n"

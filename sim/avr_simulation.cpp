@@ -41,7 +41,8 @@ const AvrTarget* find_avr_target(std::string_view mcu) {
 
 SimulatedPlayback simulate(const std::string& elf, const AvrTarget& target, std::uint64_t cycles) {
   elf_firmware_t firmware{};
-  if (elf_read_firmware(elf.c_str(), &firmware) != 0) throw std::runtime_error("cannot read " + elf);
+  if (elf_read_firmware(elf.c_str(), &firmware) != 0)
+    throw std::runtime_error("cannot read " + elf);
   avr_t* avr = avr_make_mcu_by_name(target.mcu);
   if (avr == nullptr) throw std::runtime_error(std::string("simavr has no ") + target.mcu);
   avr_init(avr);

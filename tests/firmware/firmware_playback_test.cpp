@@ -30,15 +30,15 @@ constexpr std::uint32_t kSampleRate = 8000;
 // timer, not the interrupt, sets the pace.
 constexpr std::int64_t kLatencyBound = 8;
 
-#define REQUIRE_FIRMWARE_TOOLS()                                                         \
-  do {                                                                                   \
-    REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");                                         \
-    REQUIRE_TOOL("make", "make");                                                        \
-    REQUIRE_TOOL("sox", "sox");                                                          \
-    if (!fs::exists("/usr/share/arduino/hardware/arduino/avr/cores/arduino/main.cpp")) { \
-      if (std::getenv("CI") != nullptr) FAIL() << "the Arduino AVR core is missing in CI"; \
+#define REQUIRE_FIRMWARE_TOOLS()                                                                 \
+  do {                                                                                           \
+    REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");                                                 \
+    REQUIRE_TOOL("make", "make");                                                                \
+    REQUIRE_TOOL("sox", "sox");                                                                  \
+    if (!fs::exists("/usr/share/arduino/hardware/arduino/avr/cores/arduino/main.cpp")) {         \
+      if (std::getenv("CI") != nullptr) FAIL() << "the Arduino AVR core is missing in CI";       \
       GTEST_SKIP() << "SKIP: arduino-core-avr not installed (apt-get install arduino-core-avr)"; \
-    }                                                                                    \
+    }                                                                                            \
   } while (false)
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
@@ -80,8 +80,8 @@ Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target
     timing.worstLateness = std::max(timing.worstLateness, std::abs(lateness));
   }
   const auto last = static_cast<std::int64_t>(playback.writes.back().cycle);
-  timing.meanInterval = static_cast<double>(last - first) /
-                        static_cast<double>(playback.writes.size() - 2);
+  timing.meanInterval =
+      static_cast<double>(last - first) / static_cast<double>(playback.writes.size() - 2);
   EXPECT_LE(timing.worstLateness, kLatencyBound) << "cycles off the " << period << "-cycle grid";
   EXPECT_NEAR(timing.meanInterval, static_cast<double>(period),
               static_cast<double>(kLatencyBound) / static_cast<double>(samples.size()));
@@ -106,12 +106,11 @@ void check_raw_players(const fs::path& out, const std::vector<std::uint8_t>& sam
                           Player{"pwm_player-atmega2560.elf", kAtmega2560},
                           Player{"arduino-atmega328p.elf", kAtmega328p}}) {
     SCOPED_TRACE(p.image);
-    const SimulatedPlayback playback = simulate((out / p.image).string(), p.target,
-                                                cycles_to_play(p.target, samples.size()));
+    const SimulatedPlayback playback =
+        simulate((out / p.image).string(), p.target, cycles_to_play(p.target, samples.size()));
     const Timing timing = check_playback(playback, p.target, samples);
-    std::printf("%s: %zu samples, worst lateness %lld cycles, mean interval %.4f cycles\n",
-                p.image, samples.size(), static_cast<long long>(timing.worstLateness),
-                timing.meanInterval);
+    std::printf("%s: %zu samples, worst lateness %lld cycles, mean interval %.4f cycles\n", p.image,
+                samples.size(), static_cast<long long>(timing.worstLateness), timing.meanInterval);
   }
 }
 
@@ -131,8 +130,8 @@ void check_every_player(const fs::path& sound) {
   for (const Player& p : {Player{"adpcm_player-atmega328p.elf", kAtmega328p},
                           Player{"adpcm_player-atmega16.elf", kAtmega16}}) {
     SCOPED_TRACE(p.image);
-    const SimulatedPlayback playback = simulate((out / p.image).string(), p.target,
-                                                cycles_to_play(p.target, samples.size()));
+    const SimulatedPlayback playback =
+        simulate((out / p.image).string(), p.target, cycles_to_play(p.target, samples.size()));
     check_playback(playback, p.target, decoded);
     ASSERT_FALSE(playback.interruptCycles.empty());
     const std::uint64_t worst =

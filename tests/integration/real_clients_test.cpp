@@ -177,6 +177,51 @@ TEST(RealClients, CommandLineAdpcmHeaderCompilesForAvrGcc) {
   }
 }
 
+// avr-gcc takes arrays of at most 32767 bytes: one more, and the avr-gcc
+// style writes the sound in far pieces with a reader, in C and in C++.
+TEST(RealClients, AvrGccHeaderPastTheLargestArrayCompilesInFarPieces) {
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-g++", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-objdump", "binutils-avr");
+  struct Case {
+    std::size_t samples;
+    bool far;
+  };
+  for (const Case& size : {Case{32767, false}, Case{32768, true}}) {
+    TempDir dir;
+    write_file(dir / "door.wav", pcm8_mono(samples_of(size.samples)));
+    RunOptions options;
+    options.arguments = {"-q", "--fade", "0", "--style", "avr-gcc", "door.wav"};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const bool cxx : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.samples) + (cxx ? " bytes, C++" : " bytes, C"));
+      std::string source = "#include \"wav_door.h\"\n";
+      source += size.far
+                    ? "unsigned char last(void) { return wav_door_byte(WAV_DOOR_LENGTH - 1); }\n"
+                    : "unsigned char last(void) { return pgm_read_byte(&wav_door[WAV_DOOR_LENGTH - "
+                      "1]); }\n";
+      const std::string file = cxx ? "player.cpp" : "player.c";
+      write_file(dir / file, source);
+      shell("cd " + quoted(dir.path()) +
+            (cxx ? " && avr-g++ -std=gnu++11" : " && avr-gcc -std=gnu11") +
+            " -mmcu=atmega2560 -Os -Wall -Wextra -Werror -c " + file + " -o player.o 2>&1");
+      if (size.far) {
+        // Two pieces of 16384 bytes, in a section of their own.
+        const std::string piece = cxx ? "_ZL10wav_door_1" : "wav_door_1";
+        const auto [section, bytes] = placement(dir, "player.o", piece);
+        EXPECT_EQ(section, ".text.wav_door");
+        EXPECT_EQ(bytes, 16384u);
+      } else {
+        const auto [section, bytes] = placement(dir, "player.o", cxx ? "_ZL8wav_door" : "wav_door");
+        EXPECT_EQ(section, ".progmem.data");
+        EXPECT_EQ(bytes, 32767u);
+      }
+    }
+  }
+}
+
 std::string octave_eval(const TempDir& dir, const std::string& script, const std::string& after) {
   return shell("cd " + quoted(dir.path()) +
                " && octave-cli --quiet --no-window-system --eval \"warning('off','all'); "
