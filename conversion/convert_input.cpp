@@ -23,7 +23,8 @@ std::uint64_t effective_data_size(const InputFile& input, const WavHeaderInfo& i
                                   TextWriter& console) {
   if (input.remaining() >= info.dataBytes) return info.dataBytes;
   const std::uint64_t present = input.remaining();
-  if (present <= kMaxArrayBytes) console.print(texts::kDataIncomplete, {static_cast<std::uint32_t>(present)});
+  if (present <= kMaxArrayBytes)
+    console.print(texts::kDataIncomplete, {static_cast<std::uint32_t>(present)});
   return present;
 }
 
@@ -55,8 +56,7 @@ class SamplePlotScript : public SampleSink {
   std::optional<ByteRun> run_;
 };
 
-HeaderFacts facts_of(const WavHeaderInfo& info, const ConversionNames& names,
-                     std::uint32_t size) {
+HeaderFacts facts_of(const WavHeaderInfo& info, const ConversionNames& names, std::uint32_t size) {
   return {names.array, names.sizeDefine, info.sampleRate, info.channels, info.bitsPerSample, size};
 }
 

@@ -9,10 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "adpcm/adpcm_search_encoder.h"
-#include "audio/sound_error.h"
 #include "conversion/names.h"
 #include "conversion/preview_wav.h"
+#include "conversion/sound_array.h"
 #include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
@@ -20,53 +19,8 @@
 #include <iconv.h>
 #endif
 
-namespace {
-
-// The prepared samples as the header writer takes them.
-class PreparedSamples : public SampleSource {
- public:
-  explicit PreparedSamples(PreparedSound& sound) : sound_(sound) {}
-  bool read(std::span<std::uint8_t> out) override {
-    try {
-      return sound_.read(out) == out.size();
-    } catch (const SoundError&) {
-      return false;
-    }
-  }
-
- private:
-  PreparedSound& sound_;
-};
-
-// Samples or codes held in memory, as the header writer takes them.
-class MemorySamples : public SampleSource {
- public:
-  explicit MemorySamples(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool read(std::span<std::uint8_t> out) override {
-    if (out.size() > bytes_.size() - done_) return false;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(done_), out.size(), out.begin());
-    done_ += out.size();
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t done_ = 0;
-};
-
-// Every prepared sample, for the encoder that searches over them.
-std::optional<std::vector<std::uint8_t>> read_all(PreparedSound& sound, std::uint32_t count) {
-  std::vector<std::uint8_t> samples(count);
-  sound.rewind();
-  PreparedSamples source(sound);
-  if (!source.read(samples)) return std::nullopt;
-  return samples;
-}
-
-// The command line names its outputs anywhere (-o /dev/null). An output
-// replaces its name with a regular file, so a device, pipe or socket there,
-// or behind a link there, is refused instead: run as root, the rename would
-// take /dev/null away from the whole system. "" when `path` may be replaced.
+// The command line names its outputs anywhere (-o /dev/null), and an output
+// replaces its name with a regular file.
 std::string not_replaceable(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status target = std::filesystem::status(path, error);
@@ -80,8 +34,6 @@ std::string not_replaceable(const std::string& path) {
 std::string create_failure(const TextWriter& file) {
   return "cannot create " + file.name() + ": " + system_reason(file.open_error());
 }
-
-}  // namespace
 
 std::string source_name_for_comment(const std::string& input, Encoding text) {
   std::string name =
@@ -142,20 +94,19 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
 
   // ADPCM codes are searched over the samples in memory; raw samples stream
   // from the spool.
-  std::optional<AdpcmCoding> coding;
+  std::optional<SoundArray> coding;
   if (job.codec == SampleCodec::Adpcm) {
-    std::optional<std::vector<std::uint8_t>> samples = read_all(sound, count);
-    if (!samples) return {false, "its prepared samples could not be read back", facts};
-    coding = encode_for_firmware(*samples);
-    headerFacts.arrayBytes = static_cast<std::uint32_t>(coding->packed.size());
-    headerFacts.start = {coding->start.pred, coding->start.index};
+    coding = make_sound_array(sound, job.codec);
+    if (!coding) return {false, "its prepared samples could not be read back", facts};
+    headerFacts.arrayBytes = static_cast<std::uint32_t>(coding->bytes.size());
+    headerFacts.start = coding->start;
   }
 
   TextWriter header(job.header, job.text);
   if (!header.is_open()) return {false, create_failure(header), facts};
   {
     PreparedSamples prepared(sound);
-    MemorySamples codes(coding ? std::span<const std::uint8_t>(coding->packed)
+    MemorySamples codes(coding ? std::span<const std::uint8_t>(coding->bytes)
                                : std::span<const std::uint8_t>());
     SampleSource& entries = coding ? static_cast<SampleSource&>(codes) : prepared;
     sound.rewind();
@@ -170,7 +121,7 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
     sound.rewind();
     PreparedSamples prepared(sound);
-    MemorySamples decoded(coding ? std::span<const std::uint8_t>(coding->decoded)
+    MemorySamples decoded(coding ? std::span<const std::uint8_t>(coding->played)
                                  : std::span<const std::uint8_t>());
     SampleSource& played = coding ? static_cast<SampleSource&>(decoded) : prepared;
     if (!write_preview_wav(*preview, facts.rate, count, played)) {

@@ -35,6 +35,14 @@ SoundResult convert_sound(const SoundJob& job);
 // what the chip plays, the decoded samples for ADPCM.
 SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound);
 
+// An output that must not be replaced: a device, pipe or socket there or
+// behind a link there (as root, the rename would take /dev/null away from
+// the whole system). Why, or "" when `path` may be replaced.
+std::string not_replaceable(const std::string& path);
+
+// Why `file` could not be created, one line of English.
+std::string create_failure(const TextWriter& file);
+
 // A job's outputs that must not be replaced (a device, a pipe): why, or "".
 std::string outputs_problem(const SoundJob& job);
 

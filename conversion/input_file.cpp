@@ -1,10 +1,10 @@
 #include "conversion/input_file.h"
 
-#include "textout/diagnostics.h"
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "textout/diagnostics.h"
 
 #ifdef _WIN32
 #include <sys/stat.h>

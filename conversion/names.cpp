@@ -71,9 +71,11 @@ std::string sound_stem(std::string_view path) {
   return std::string(name);
 }
 
-std::string sound_array_name(std::string_view stem) {
+std::string sound_array_name(std::string_view stem) { return "wav_" + identifier_spelling(stem); }
+
+std::string identifier_spelling(std::string_view stem) {
   constexpr char kHex[] = "0123456789abcdef";
-  std::string array = "wav_";
+  std::string array;
   for (char c : stem) {
     const auto b = static_cast<unsigned char>(c);
     if (is_identifier_byte(c)) {

@@ -47,3 +47,6 @@ ConversionNames derive_names(const std::string& typedPath);
 // hex, so names in other scripts stay apart (门铃 is wav_e997a8e99383).
 std::string sound_stem(std::string_view path);
 std::string sound_array_name(std::string_view stem);
+// The stem as sound_array_name spells it, without "wav_": what names made
+// from a stem (a bank's ids, a bank's prefix) are built from.
+std::string identifier_spelling(std::string_view stem);

@@ -9,9 +9,11 @@ struct Unit {
   std::uint64_t bytes;
 };
 // Longest suffixes first, so "KiB" is not read as "K" and a stray "iB".
-constexpr Unit kUnits[] = {{"KiB", 1024},    {"MiB", std::uint64_t{1024} * 1024}, {"kB", 1000}, {"KB", 1000},
-                           {"K", 1000},      {"k", 1000},          {"M", 1000000},
-                           {"B", 1},         {"", 1}};
+constexpr Unit kUnits[] = {{"KiB", 1024},  {"MiB", std::uint64_t{1024} * 1024},
+                           {"kB", 1000},   {"KB", 1000},
+                           {"K", 1000},    {"k", 1000},
+                           {"M", 1000000}, {"B", 1},
+                           {"", 1}};
 
 }  // namespace
 

@@ -7,24 +7,6 @@
 
 namespace {
 
-// The source's name as a comment can hold it: no line break, and nothing
-// that would end the comment early.
-std::string comment_safe(std::string_view name) {
-  std::string safe;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (b < 0x20 || b == 0x7F) {
-      safe.push_back('?');
-    } else if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') {
-      safe += "*?";
-      ++i;
-    } else {
-      safe.push_back(name[i]);
-    }
-  }
-  return safe;
-}
-
 std::string_view declaration(ArrayStyle style) {
   switch (style) {
     case ArrayStyle::Flash: return texts::kArrayHead;
@@ -72,6 +54,22 @@ void write_constants(TextWriter& header, const SoundHeaderFacts& facts) {
 }
 
 }  // namespace
+
+std::string comment_safe(std::string_view name) {
+  std::string safe;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x20 || b == 0x7F) {
+      safe.push_back('?');
+    } else if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') {
+      safe += "*?";
+      ++i;
+    } else {
+      safe.push_back(name[i]);
+    }
+  }
+  return safe;
+}
 
 std::string_view codec_name(SampleCodec codec) {
   return codec == SampleCodec::Adpcm ? "adpcm" : "raw";

@@ -31,6 +31,9 @@ struct SoundHeaderFacts {
 // The codec's name as the command line spells it: "raw" or "adpcm".
 std::string_view codec_name(SampleCodec codec);
 
+// A file's name as a C comment can hold it: no line break, no "*/".
+std::string comment_safe(std::string_view name);
+
 // The prefix of the constants: the array's name in capitals.
 std::string macro_prefix(std::string_view array);
 

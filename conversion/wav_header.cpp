@@ -15,9 +15,7 @@ std::uint32_t u32_le(const unsigned char* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool has_id(const char* id, const char (&expected)[5]) {
-  return std::memcmp(id, expected, 4) == 0;
-}
+bool has_id(const char* id, const char (&expected)[5]) { return std::memcmp(id, expected, 4) == 0; }
 
 // RIFF keeps chunks word-aligned: a payload of odd size is followed by one
 // pad byte that its size does not count.

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "apps/wavtoh/bank_run.h"
 #include "audio/decoded_sound.h"
 #include "conversion/convert_sound.h"
 #include "conversion/fit_choice.h"
@@ -130,6 +131,7 @@ SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& c
 }  // namespace
 
 int run_batch(const CommandLine& line, TextWriter& console) {
+  if (!line.bank.empty()) return run_bank(line, console);
   // A mistake in the options, as --name with several files is.
   if (!outputs_fit(line)) return 2;
   std::set<std::string> written;

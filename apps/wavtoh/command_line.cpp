@@ -55,6 +55,10 @@ struct OptionWords {
   std::string fit;
 };
 
+// The options a bank's sound may set for itself: given before a FILE, they
+// hold for it and the files after it. Elsewhere each is given once.
+constexpr const char* kPerSoundOptions[] = {"--rate", "--gain", "--fade", "--codec"};
+
 void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
   // The audio front end's own limits: a value it would refuse for every file
@@ -77,6 +81,83 @@ void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
   app.add_option("--codec", words.codec, "raw or adpcm")->check(CLI::IsMember({"raw", "adpcm"}));
   app.add_option("--fit", words.fit, "choose the rate and codec that fit SIZE bytes best");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
+  app.add_option("--bank", line.bank, "one header holding every FILE, with a table of them");
+  for (const char* name : kPerSoundOptions) {
+    app.get_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+}
+
+// Each file's settings in a bank: every per-sound option's value as it
+// stood when the file came, walking the arguments in their order. The
+// values passed their checks when they were parsed.
+bool settings_per_file(const CLI::App& app, CommandLine& line) {
+  SoundSettings current;
+  current.sound = line.sound;
+  // The values before the first occurrence: the defaults, not the last value given.
+  current.sound.rate = SoundOptions{}.rate;
+  current.sound.gainDb = SoundOptions{}.gainDb;
+  current.sound.fadeMs = SoundOptions{}.fadeMs;
+  current.codec = SampleCodec::Raw;
+  const CLI::Option* files = app.get_option("FILE");
+  std::map<const CLI::Option*, std::size_t> seen;
+  const CLI::Option* pending = nullptr;  // a setting no file has followed yet
+  for (const CLI::Option* option : app.parse_order()) {
+    const std::string& value = option->results()[seen[option]++];
+    const std::string name = option->get_name();
+    if (option == files) {
+      line.perFile.push_back(current);
+      pending = nullptr;
+    } else if (name == "--rate") {
+      CLI::detail::lexical_cast(value, current.sound.rate);
+    } else if (name == "--gain") {
+      CLI::detail::lexical_cast(value, current.sound.gainDb);
+    } else if (name == "--fade") {
+      CLI::detail::lexical_cast(value, current.sound.fadeMs);
+    } else if (name == "--codec") {
+      current.codec = value == "adpcm" ? SampleCodec::Adpcm : SampleCodec::Raw;
+    } else {
+      continue;
+    }
+    if (option != files) pending = option;
+  }
+  if (pending != nullptr) {
+    report_reason("wavtoh", pending->get_name() +
+                                " after the last FILE sets nothing: with --bank, a sound's "
+                                "settings come before it");
+    return false;
+  }
+  return true;
+}
+
+// What --bank cannot go with, and the settings of each of its files.
+bool check_bank(const CLI::App& app, CommandLine& line) {
+  if (line.bank.empty()) {
+    report_reason("wavtoh", "--bank needs the name of the header to write, such as sounds.h");
+    return false;
+  }
+  if (app.count("--output") > 0) {
+    report_reason("wavtoh", "--bank names the header itself: -o is not used with it");
+    return false;
+  }
+  if (app.count("--fit") > 0) {
+    report_reason("wavtoh", "--fit chooses for one sound's header; it is not used with --bank");
+    return false;
+  }
+  return settings_per_file(app, line);
+}
+
+// Without --bank, a setting given twice is a mistake: it would hold for
+// every file either way.
+bool each_given_once(const CLI::App& app) {
+  for (const char* name : kPerSoundOptions) {
+    if (app.count(name) > 1) {
+      report_reason("wavtoh", std::string(name) +
+                                  " is given more than once; a setting for each sound is "
+                                  "for --bank");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -94,7 +175,7 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
     report_reason("wavtoh", std::string(error.what()) + " (see wavtoh --help)");
     return std::nullopt;
   }
-  if (!line.name.empty() && line.files.size() > 1) {
+  if (!line.name.empty() && line.files.size() > 1 && line.bank.empty()) {
     report_reason("wavtoh", "--name names one array: give one FILE with it");
     return std::nullopt;
   }
@@ -115,5 +196,7 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
   line.style = styles.at(words.style);
   line.text = words.text == "utf-8" ? Encoding::Utf8 : Encoding::Gbk;
   line.codec = words.codec == "adpcm" ? SampleCodec::Adpcm : SampleCodec::Raw;
+  const bool bank = app.count("--bank") > 0;
+  if (bank ? !check_bank(app, line) : !each_given_once(app)) return std::nullopt;
   return line;
 }

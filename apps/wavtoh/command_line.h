@@ -9,6 +9,12 @@
 #include "conversion/sound_header.h"
 #include "textout/encoding.h"
 
+// The settings a bank's sound may have of its own.
+struct SoundSettings {
+  SoundOptions sound;
+  SampleCodec codec = SampleCodec::Raw;
+};
+
 // What `wavtoh [options] FILE...` asks for.
 struct CommandLine {
   std::vector<std::string> files;  // "-" is standard input
@@ -25,6 +31,10 @@ struct CommandLine {
   std::optional<std::uint32_t> fit;
   bool rateGiven = false;
   bool codecGiven = false;
+  // --bank: the header all the files go into, and each file's settings
+  // (--rate, --codec, --gain and --fade given before it), in their order.
+  std::string bank;
+  std::vector<SoundSettings> perFile;
 };
 
 // Parses the arguments (argv[0] is the program). On a mistake: nothing, with

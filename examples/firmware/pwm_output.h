@@ -11,7 +11,8 @@
  *
  * Timer0 runs fast PWM with no prescaler, F_CPU / 256 (62.5 kHz at 16 MHz,
  * 31.25 kHz at 8 MHz), far above the sound. Timer1 counts F_CPU / 8000
- * cycles and raises TIMER1_COMPA_vect, 8000 times a second. Wire the pin
+ * cycles and raises TIMER1_COMPA_vect, 8000 times a second (or F_CPU / rate
+ * cycles, to the nearest, for a sound of another rate, from 1000 Hz up). Wire the pin
  * through an RC low-pass (4.7 kOhm and 10 nF, about 3.4 kHz) to an amplifier
  * and the speaker.
  */
@@ -19,6 +20,7 @@
 #define PWM_OUTPUT_H
 
 #include <avr/io.h>
+#include <stdint.h>
 
 /* The rate wavtoh's headers are made for: samples a second. */
 #define SAMPLE_RATE 8000UL
@@ -58,15 +60,18 @@ static inline void start_pwm_output(void) {
  * where OCR1A takes a new value only at the end of a period and a compare
  * flag may be pending. So it is stopped and set up from scratch, and the
  * first interrupt comes one whole sample period after the start. */
-static inline void start_sample_clock(void) {
+static inline void start_sample_clock_at(uint32_t rate) {
   TCCR1B = 0;
   TCCR1A = 0;
   TCNT1 = 0;
-  OCR1A = F_CPU / SAMPLE_RATE - 1;
+  OCR1A = (uint16_t)((F_CPU + rate / 2) / rate - 1); /* the nearest whole period */
   SAMPLE_CLOCK_FLAGS = _BV(OCF1A); /* writing 1 clears the flag */
   SAMPLE_CLOCK_MASK |= _BV(OCIE1A);
   TCCR1B = _BV(WGM12) | _BV(CS10); /* CTC, no prescaler */
 }
+
+/* At SAMPLE_RATE, the rate of the players of one sound. */
+static inline void start_sample_clock(void) { start_sample_clock_at(SAMPLE_RATE); }
 
 static inline void stop_sample_clock(void) { SAMPLE_CLOCK_MASK &= (uint8_t)~_BV(OCIE1A); }
 

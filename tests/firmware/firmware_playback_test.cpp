@@ -230,4 +230,103 @@ TEST(FirmwarePlayback, TwentySecondsInFarPiecesPlayOnTheAtmega2560) {
   check_playback(playback, kAtmega2560, samples);
 }
 
+// One sound of a bank as the player should put it out: its samples (the
+// preview wavtoh wrote of it) at its rate.
+struct PlayedSound {
+  std::vector<std::uint8_t> samples;
+  std::uint32_t rate;
+};
+
+// The bank player plays every sound in turn: the output rests, then each
+// sound's samples follow, each sound closed by one rest value. Within a
+// sound, samples come on the grid of its own rate (F_CPU / rate, to the
+// nearest cycle).
+void check_bank_playback(const SimulatedPlayback& playback, const AvrTarget& target,
+                         const std::vector<PlayedSound>& sounds) {
+  std::vector<std::uint8_t> expected{kRest};
+  for (const PlayedSound& sound : sounds) {
+    expected.insert(expected.end(), sound.samples.begin(), sound.samples.end());
+    expected.push_back(kRest);
+  }
+  std::vector<std::uint8_t> written;
+  for (const PwmWrite& w : playback.writes) written.push_back(w.value);
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "the values played differ from the previews";
+
+  std::size_t at = 1;
+  for (const PlayedSound& sound : sounds) {
+    const auto period = static_cast<std::int64_t>((target.frequency + sound.rate / 2) / sound.rate);
+    const auto first = static_cast<std::int64_t>(playback.writes[at].cycle);
+    std::int64_t worst = 0;
+    for (std::size_t k = 0; k <= sound.samples.size(); ++k) {
+      const auto cycle = static_cast<std::int64_t>(playback.writes[at + k].cycle);
+      worst = std::max(worst, std::abs(cycle - first - static_cast<std::int64_t>(k) * period));
+    }
+    EXPECT_LE(worst, kLatencyBound) << "a sound at " << sound.rate << " Hz, off its grid";
+    at += sound.samples.size() + 1;
+  }
+}
+
+TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
+  REQUIRE_FIRMWARE_TOOLS();
+  REQUIRE_TOOL("lame", "lame");
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("cd " + quoted(dir.path()) +
+        " && sox -n -r 22050 -c 1 -b 16 door.wav synth 0.4 sine 440 2>&1"
+        " && sox -n -r 44100 -c 2 -b 16 chord.wav synth 0.5 sine 660 sine 880 2>&1"
+        " && lame --quiet chord.wav bell.mp3 2>&1"
+        " && sox -n -r 16000 -c 1 -b 16 alarm.flac synth 9 sine 300-900 synth 9 whitenoise"
+        " amod 0.2 2>&1");
+  struct Bank {
+    const char* style;
+    AvrTarget target;
+    std::vector<std::string> sounds;  // with the options before each
+  };
+  // Raw at 8 kHz, ADPCM at 6 kHz, and on the 2560 a raw sound that ends far
+  // above 64 KiB. The flash style reads through flash_compat.h.
+  const Bank banks[] = {
+      {"avr-gcc",
+       kAtmega2560,
+       {"door.wav", "--codec", "adpcm", "--rate", "6000", "bell.mp3", "--codec", "raw", "--rate",
+        "8000", "alarm.flac"}},
+      {"flash", kAtmega328p, {"door.wav", "--codec", "adpcm", "--rate", "6000", "bell.mp3"}},
+  };
+  for (const Bank& bank : banks) {
+    SCOPED_TRACE(bank.style);
+    const fs::path heard = dir / (std::string("heard-") + bank.style);
+    fs::create_directory(heard);
+    RunOptions options;
+    options.arguments = {"-q",       "--bank",    "sounds.h",    "--style",
+                         bank.style, "--preview", heard.string()};
+    options.arguments.insert(options.arguments.end(), bank.sounds.begin(), bank.sounds.end());
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    std::vector<PlayedSound> sounds;
+    std::uint64_t cycles = bank.target.frequency / 10;
+    for (const char* name : {"door", "bell", "alarm"}) {
+      const fs::path preview = heard / (std::string("sounds_") + name + ".wav");
+      if (!fs::exists(preview)) continue;
+      PlayedSound sound{
+          bytes_of(shell("sox " + quoted(preview) + " -t u8 -")),
+          static_cast<std::uint32_t>(std::stoul(shell("soxi -r " + quoted(preview))))};
+      cycles += (sound.samples.size() + 3) * (bank.target.frequency / sound.rate) +
+                bank.target.frequency / 100;
+      sounds.push_back(std::move(sound));
+    }
+    ASSERT_EQ(sounds.size(), bank.sounds.back() == "alarm.flac" ? 3u : 2u);
+    EXPECT_EQ(sounds[1].rate, 6000u);
+
+    TempDir out;
+    shell("make -s -C " + quoted(fs::path(FIRMWARE_DIR)) + " bank OUT=" + quoted(out.path()) +
+          " BANK_FILE=" + quoted(dir / "sounds.h") + " BANK=SOUNDS BANK_CHIP=" + bank.target.mcu +
+          " 2>&1");
+    const SimulatedPlayback playback =
+        simulate((out / (std::string("bank_player-") + bank.target.mcu + ".elf")).string(),
+                 bank.target, cycles);
+    check_bank_playback(playback, bank.target, sounds);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,131 @@
+#include "conversion/convert_bank.h"
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "conversion/bank_header.h"
+#include "conversion/convert_sound.h"
+#include "conversion/preview_wav.h"
+#include "conversion/sound_array.h"
+#include "textout/diagnostics.h"
+#include "textout/text_writer.h"
+
+namespace {
+
+std::string outputs_problem(const BankJob& job) {
+  if (std::string problem = not_replaceable(job.header); !problem.empty()) return problem;
+  for (const BankEntry& entry : job.entries) {
+    if (std::string problem = not_replaceable(entry.preview); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+// One sound, prepared and coded: its array, or why not.
+std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEntryResult& result) {
+  std::variant<PreparedSound, std::string> prepared = prepare_sound(entry.input, entry.sound);
+  if (auto* reason = std::get_if<std::string>(&prepared)) return std::move(*reason);
+  PreparedSound& sound = std::get<PreparedSound>(prepared);
+  result.facts = sound.facts();
+  if (result.facts.sampleCount == 0) return std::string("it has no samples to play");
+  if (result.facts.sampleCount > 0xFFFFFFFFu) {
+    return std::string("more than 4294967295 samples: too long for one array");
+  }
+  std::optional<SoundArray> array = make_sound_array(sound, entry.codec);
+  if (!array) return std::string("its prepared samples could not be read back");
+  return std::move(*array);
+}
+
+bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
+                    const std::vector<BankEntryResult>& results,
+                    std::vector<std::unique_ptr<TextWriter>>& files, std::string& reason) {
+  for (std::size_t k = 0; k < job.entries.size(); ++k) {
+    if (job.entries[k].preview.empty()) continue;
+    auto file = std::make_unique<TextWriter>(job.entries[k].preview);
+    if (!file->is_open()) {
+      reason = create_failure(*file);
+      return false;
+    }
+    MemorySamples played(arrays[k].played);
+    if (!write_preview_wav(*file, results[k].facts.rate,
+                           static_cast<std::uint32_t>(arrays[k].played.size()), played)) {
+      reason = "cannot write " + job.entries[k].preview;
+      return false;
+    }
+    files.push_back(std::move(file));
+  }
+  return true;
+}
+
+}  // namespace
+
+BankResult convert_bank(const BankJob& job) {
+  BankResult result;
+  if (std::string problem = outputs_problem(job); !problem.empty()) {
+    result.reason = std::move(problem);
+    return result;
+  }
+  result.entries.resize(job.entries.size());
+  std::vector<SoundArray> arrays(job.entries.size());
+  bool every = true;
+  for (std::size_t k = 0; k < job.entries.size(); ++k) {
+    std::variant<SoundArray, std::string> made = make_entry(job.entries[k], result.entries[k]);
+    if (auto* reason = std::get_if<std::string>(&made)) {
+      result.entries[k].reason = std::move(*reason);
+      every = false;
+      continue;
+    }
+    arrays[k] = std::move(std::get<SoundArray>(made));
+    result.entries[k].converted = true;
+    result.entries[k].bytes = static_cast<std::uint32_t>(arrays[k].bytes.size());
+    result.bytes += arrays[k].bytes.size();
+  }
+  if (!every) {
+    result.reason = "a sound of the bank could not be made; nothing was written";
+    return result;
+  }
+  if (result.bytes > 0xFFFFFFFFu) {
+    result.reason = "the sounds take more than 4294967295 bytes together";
+    return result;
+  }
+
+  BankFacts facts{job.prefix, job.style, {}};
+  std::vector<std::uint8_t> data;
+  data.reserve(result.bytes);
+  for (std::size_t k = 0; k < job.entries.size(); ++k) {
+    const BankEntry& entry = job.entries[k];
+    const SoundFacts& sound = result.entries[k].facts;
+    facts.sounds.push_back({entry.id, source_name_for_comment(entry.input, job.text), sound.rate,
+                            static_cast<std::uint32_t>(sound.sampleCount), entry.codec,
+                            arrays[k].start, result.entries[k].bytes});
+    data.insert(data.end(), arrays[k].bytes.begin(), arrays[k].bytes.end());
+  }
+
+  TextWriter header(job.header, job.text);
+  if (!header.is_open()) {
+    result.reason = create_failure(header);
+    return result;
+  }
+  MemorySamples bytes(data);
+  if (!write_bank_header(header, facts, bytes)) {
+    result.reason = "its data could not be read back";
+    return result;
+  }
+  std::vector<std::unique_ptr<TextWriter>> previews;
+  if (!write_previews(job, arrays, result.entries, previews, result.reason)) return result;
+  // The header first: a preview is worth nothing without it.
+  if (!header.close()) {
+    result.reason = "cannot write " + job.header + ": " + system_reason(errno);
+    return result;
+  }
+  for (const std::unique_ptr<TextWriter>& preview : previews) {
+    if (!preview->close()) {
+      result.reason = "cannot write " + preview->name() + ": " + system_reason(errno);
+      return result;
+    }
+  }
+  result.written = true;
+  return result;
+}
