@@ -25,9 +25,9 @@ TEST(AdpcmlabEndToEnd, OddAndEvenRunsOfRisingSamples) {
     const RunResult run = run_tool(kAdpcmlab, dir, "r\n");
     EXPECT_EQ(run.exitStatus, 0);
     const auto riffSize = static_cast<std::uint32_t>(36 + samples + samples % 2);
-    EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) +
-                                   data_utf8(static_cast<std::int64_t>(samples)) +
-                                   kExperimentDone));
+    EXPECT_EQ(run.out,
+              console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) +
+                          data_utf8(static_cast<std::int64_t>(samples)) + kExperimentDone));
     EXPECT_EQ(files_in(dir.path(), "r.wav"), rising_lab_files("r", samples));
   }
 }
@@ -47,8 +47,8 @@ TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
   write_file(dir / "big.wav", pcm8_mono(samples));
   const RunResult run = run_tool(kAdpcmlab, dir, "big");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(run.out.ends_with(
-      console_gbk(data_utf8(70000) + "\a采样数据超过65535字节,实验只取前65535字节\n" + kExperimentDone)));
+  EXPECT_TRUE(run.out.ends_with(console_gbk(
+      data_utf8(70000) + "\a采样数据超过65535字节,实验只取前65535字节\n" + kExperimentDone)));
 
   const Files files = files_in(dir.path(), "big.wav");
   const std::string& header = files.at("wav_big.h");
@@ -62,7 +62,9 @@ TEST(AdpcmlabEndToEnd, InputsOverTheBuffersAreCutForTheExperimentOnly) {
   EXPECT_TRUE(files.at("mbig.m").ends_with(" 219 220 221];\r\nplot(t,y,'r');"));
   // The experiment takes the first 65535: the last line holds the five
   // entries 65530..65534, that is 19..23 modulo 251.
-  const auto entries = [](const std::string& list) { return std::count(list.begin(), list.end(), ','); };
+  const auto entries = [](const std::string& list) {
+    return std::count(list.begin(), list.end(), ',');
+  };
   EXPECT_EQ(entries(files.at("wave.txt")), 65535);
   EXPECT_TRUE(files.at("wave.txt").ends_with("\r\n0x13,0x14,0x15,0x16,0x17,"));
   EXPECT_EQ(entries(files.at("pcm.txt")), 65535);

@@ -50,8 +50,7 @@ std::vector<EarlyEnd> early_ends() {
   };
 }
 
-class EndBeforeConvertingEndToEnd
-    : public testing::TestWithParam<std::tuple<Tool, EarlyEnd>> {};
+class EndBeforeConvertingEndToEnd : public testing::TestWithParam<std::tuple<Tool, EarlyEnd>> {};
 
 TEST_P(EndBeforeConvertingEndToEnd, LeavesTheFolderAsItWas) {
   const auto& [tool, c] = GetParam();
@@ -78,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(BothTools, EndBeforeConvertingEndToEnd,
 struct Refusal {
   std::string name;
   std::string wav;
-  std::string report;      // what follows the prompt, UTF-8
-  std::string header;      // wav_v.h, UTF-8 with LF line ends
-  int experimentSamples;   // the zero samples adpcmlab's experiment runs on
+  std::string report;     // what follows the prompt, UTF-8
+  std::string header;     // wav_v.h, UTF-8 with LF line ends
+  int experimentSamples;  // the zero samples adpcmlab's experiment runs on
 };
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }

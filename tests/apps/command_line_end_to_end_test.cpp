@@ -792,6 +792,15 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
       {{"--fit", "0", "a.wav"}, "--fit 0"},
       {{"--fit", "12Q", "a.wav"}, "--fit 12Q"},
       {{"-q"}, "FILE"},
+      // A setting given twice holds for one file each only in a bank.
+      {{"--rate", "8000", "--rate", "6000", "a.wav"}, "--rate"},
+      {{"--codec", "raw", "a.wav", "--codec", "adpcm", "b.wav"}, "--codec"},
+      {{"--bank", "", "a.wav"}, "--bank"},
+      {{"--bank", "s.h", "-o", "x.h", "a.wav"}, "-o"},
+      {{"--bank", "s.h", "--fit", "30K", "a.wav"}, "--fit"},
+      {{"--bank", "s.h", "a.wav", "b.wav", "--rate", "6000"}, "--rate"},
+      {{"--bank", "s.h", "--preview", "one.wav", "a.wav", "b.wav"}, "one.wav"},
+      {{"--bank", "s.h", "a.wav", "./a.wav"}, "S_A"},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -41,12 +41,13 @@ std::string comment_opening_utf8(std::uint32_t rate) {
   return "/*\n******************** PCM编码数据文件 **********************\n"
          "** 制作:wavtoh 转换工具,生成后请勿手工修改\n"
          "** 创建时间:2026年12月11日 08:00:00\n"
-         "** 采样频率:" + std::to_string(rate) + " sps\n";
+         "** 采样频率:" +
+         std::to_string(rate) + " sps\n";
 }
 
 std::string mono_comment_gbk(std::uint32_t rate, int bits) {
-  return iconv_gbk(crlf(comment_opening_utf8(rate) + "** 单声道\n** 采样位数:" +
-                        std::to_string(bits) + " bit\n" +
+  return iconv_gbk(crlf(comment_opening_utf8(rate) +
+                        "** 单声道\n** 采样位数:" + std::to_string(bits) + " bit\n" +
                         "***********************************************************\n*/\n"));
 }
 
@@ -69,8 +70,7 @@ std::string adpcmlab_header_gbk(std::string_view identifier, std::int64_t size,
 }
 
 std::string plot_script(std::string_view bound, std::string_view values) {
-  return "t=0:1:" + std::string(bound) + ";\r\ny=[" + std::string(values) +
-         "];\r\nplot(t,y,'r');";
+  return "t=0:1:" + std::string(bound) + ";\r\ny=[" + std::string(values) + "];\r\nplot(t,y,'r');";
 }
 
 Files zero_dumps(int count) {

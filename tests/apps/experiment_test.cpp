@@ -22,16 +22,16 @@ std::string run_in(const fs::path& dir, Experiment& experiment, std::uint32_t co
                    bool& written) {
   const fs::path before = fs::current_path();
   fs::current_path(dir);
-  const std::string console = capture_console(Encoding::Gbk, [&](TextWriter& out) {
-    written = run_experiment(experiment, out, count);
-  });
+  const std::string console = capture_console(
+      Encoding::Gbk, [&](TextWriter& out) { written = run_experiment(experiment, out, count); });
   fs::current_path(before);
   return console;
 }
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -73,9 +73,9 @@ TEST(Experiment, EveryDumpThatCannotBeMadeFailsTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"pred.txt", "创建文件失败!\n"},  {"pred.m", "创建文件m失败!\n"},
-      {"wave.txt", "创建文件失败!\n"},  {"adpcm.txt", "创建文件失败!\n"},
-      {"pcm.txt", "创建文件失败!\n"},   {"wav.m", "创建文件m失败!\n"},
+      {"pred.txt", "创建文件失败!\n"}, {"pred.m", "创建文件m失败!\n"},
+      {"wave.txt", "创建文件失败!\n"}, {"adpcm.txt", "创建文件失败!\n"},
+      {"pcm.txt", "创建文件失败!\n"},  {"wav.m", "创建文件m失败!\n"},
       {"adpcm.m", "创建文件m失败!\n"}, {"pcm.m", "创建文件m失败!\n"},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 // non-zero status, and no input makes the tools write more than a fixed
 // multiple of its size.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,9 +28,9 @@ std::uintmax_t bytes_written(const TempDir& dir, const std::string& input) {
 
 TEST(Robustness, HugeClaimedSizesAtEveryPositionStayBounded) {
   const std::string samples(40, '\x90');
-  const std::string base = riff({chunk("JUNK", "abc"), chunk("fmt ", fmt_payload(1, 1, 8000, 8, "\0\0")),
-                                 chunk("fact", le32(40)), chunk("LIST", "INFOISFT"),
-                                 chunk("data", samples)});
+  const std::string base =
+      riff({chunk("JUNK", "abc"), chunk("fmt ", fmt_payload(1, 1, 8000, 8, "\0\0")),
+            chunk("fact", le32(40)), chunk("LIST", "INFOISFT"), chunk("data", samples)});
   for (std::size_t at = 0; at + 4 <= base.size(); ++at) {
     std::string file = base;
     file.replace(at, 4, "\xff\xff\xff\xff");
@@ -103,7 +102,7 @@ TEST(Robustness, OutputsThatFailWhileWritingKeepTheEarlierFiles) {
       // The experiment still runs after the conversion's failures.
       EXPECT_NE(run.out.find("OK!\r\n"), std::string::npos);
     }
-    EXPECT_EQ(files_in(dir.path()), earlier);  // every file as before
+    EXPECT_EQ(files_in(dir.path()), earlier);            // every file as before
     EXPECT_EQ(names_in(dir.path()), names_of(earlier));  // no temporary left
   }
 }

@@ -2,9 +2,8 @@
 // must not block or grow without bound. Tests named Posix... are about the
 // POSIX platform itself (links, pipes, signals, permission bits, the stack
 // limit) and are not run against the Windows build.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -43,9 +42,8 @@ TEST(SafetyEndToEnd, InputCutWhileConvertingKeepsTheEarlierFiles) {
     SCOPED_TRACE(tool.name);
     TempDir dir;
     Files before = earlier_run_then(tool, dir, long_sound());
-    const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine, [&](int) {
-      fs::resize_file(dir / "x.wav", 1u << 20);
-    });
+    const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine,
+                                            [&](int) { fs::resize_file(dir / "x.wav", 1u << 20); });
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(run.out.ends_with(kDataLine + console_gbk("\a读取文件失败:x.wav\n"))) << run.out;
     before["x.wav"] = read_file(dir / "x.wav");
@@ -101,8 +99,8 @@ void interrupt_and_check(const Tool& tool, int signal) {
   SCOPED_TRACE(tool.name + " signal " + std::to_string(signal));
   TempDir dir;
   const Files before = earlier_run_then(tool, dir, long_sound());
-  const RunResult run = run_program_until(tool.path, dir.path(), "x", kDataLine,
-                                          [&](int pid) { kill(pid, signal); });
+  const RunResult run =
+      run_program_until(tool.path, dir.path(), "x", kDataLine, [&](int pid) { kill(pid, signal); });
   EXPECT_NE(run.exitStatus, 0);  // ended by the signal (a status of 3 on Windows)
   EXPECT_EQ(files_in(dir.path()), before);
   EXPECT_EQ(names_in(dir.path()), names_of(before)) << "a temporary was left behind";
@@ -239,9 +237,8 @@ TEST(SafetyEndToEnd, AFolderAppearingAtAnOutputWhileConvertingIsReported) {
     SCOPED_TRACE(c.tool.name + " " + c.blocked);
     TempDir dir;
     write_file(dir / "x.wav", long_sound());
-    const RunResult run = run_program_until(c.tool.path, dir.path(), "x", kDataLine, [&](int) {
-      fs::create_directory(dir / c.blocked);
-    });
+    const RunResult run = run_program_until(c.tool.path, dir.path(), "x", kDataLine,
+                                            [&](int) { fs::create_directory(dir / c.blocked); });
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.out.find(console_gbk("\a写入文件失败:" + c.blocked + "\n")), std::string::npos)
         << run.out;
@@ -277,8 +274,8 @@ TEST(SafetyEndToEnd, PosixNamesThatCouldNotBeReplacedAreRefusedBeforeAnythingIsM
     ASSERT_EQ(chown((dir / "wav_x.h").c_str(), 65534, 65534), 0);
     fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(dir / "x.wav", fs::perms::all);
-    const RunResult run = run_program(tool.path, dir.path(), "x",
-                                      "setpriv --reuid=4242 --regid=4242 --clear-groups");
+    const RunResult run =
+        run_program(tool.path, dir.path(), "x", "setpriv --reuid=4242 --regid=4242 --clear-groups");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, console_gbk(kPrompt + "建立文件失败\n"));
     EXPECT_EQ(run.err, "wav_x.h: Operation not permitted\n");
@@ -426,9 +423,8 @@ TEST(SafetyEndToEnd, RunsAtOnceInOneFolderLeaveWholeFiles) {
     std::vector<std::thread> runs;
     std::vector<int> statuses(4, -2);
     for (int i = 0; i < 4; ++i) {
-      runs.emplace_back([&, i] {
-        statuses[i] = run_tool(kWavtoh, dir, i % 2 == 0 ? "a/c" : "b/c").exitStatus;
-      });
+      runs.emplace_back(
+          [&, i] { statuses[i] = run_tool(kWavtoh, dir, i % 2 == 0 ? "a/c" : "b/c").exitStatus; });
     }
     for (auto& run : runs) run.join();
     EXPECT_EQ(statuses, std::vector<int>(4, 0));
@@ -504,8 +500,8 @@ TEST(SafetyEndToEnd, EachChunkSearchSkipsAtMost65536Chunks) {
     std::size_t between;
     bool converts;
   };
-  for (const Case& c : {Case{65536, 0, true}, Case{65537, 0, false}, Case{0, 65536, true},
-                        Case{0, 65537, false}}) {
+  for (const Case& c :
+       {Case{65536, 0, true}, Case{65537, 0, false}, Case{0, 65536, true}, Case{0, 65537, false}}) {
     SCOPED_TRACE(std::to_string(c.before) + " before the format chunk, " +
                  std::to_string(c.between) + " before the data chunk");
     TempDir dir;
@@ -622,7 +618,8 @@ TEST(SafetyEndToEnd, Rf64DataOver4GiBIsRefusedWhole) {
   const RunResult run = run_tool(kWavtoh, dir, "x");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(run.out.ends_with(console_gbk("\a不是WAV文件"))) << run.out;
-  EXPECT_EQ(run.err, "x.wav: data chunk of 5368709120 bytes, more than one array can hold (4 GiB)\n");
+  EXPECT_EQ(run.err,
+            "x.wav: data chunk of 5368709120 bytes, more than one array can hold (4 GiB)\n");
   EXPECT_EQ(read_file(dir / "wav_x.h"), "");
 }
 

@@ -20,13 +20,15 @@ namespace fs = std::filesystem;
 
 TEST(WavtohEndToEnd, ConvertsACanonicalFile) {
   TempDir dir;
-  write_file(dir / "abc.wav", pcm8_mono(std::string("\x00\x01\x7f\x80\xff\x10\x20\x30\x40\x50\x0a", 11)));
+  write_file(dir / "abc.wav",
+             pcm8_mono(std::string("\x00\x01\x7f\x80\xff\x10\x20\x30\x40\x50\x0a", 11)));
   const RunResult run = run_tool(kWavtoh, dir, "abc\n");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(48) + report_utf8(48) + data_utf8(11)));
-  EXPECT_EQ(read_file(dir / "wav_abc.h"),
-            wavtoh_header_gbk("wav_abc", 11, "0.001375",
-                              "0x00,0x01,0x7f,0x80,0xff,0x10,0x20,0x30,0x40,0x50,\r\n\t0x0a,\r\n};\r\n"));
+  EXPECT_EQ(
+      read_file(dir / "wav_abc.h"),
+      wavtoh_header_gbk("wav_abc", 11, "0.001375",
+                        "0x00,0x01,0x7f,0x80,0xff,0x10,0x20,0x30,0x40,0x50,\r\n\t0x0a,\r\n};\r\n"));
 }
 
 TEST(WavtohEndToEnd, ArrayLayoutsForSmallSizes) {
@@ -50,9 +52,9 @@ TEST(WavtohEndToEnd, ArrayLayoutsForSmallSizes) {
     const RunResult run = run_tool(kWavtoh, dir, "s");
     SCOPED_TRACE(std::to_string(c.samples.size()) + " samples");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(read_file(dir / "wav_s.h"),
-              wavtoh_header_gbk("wav_s", static_cast<std::int64_t>(c.samples.size()), c.seconds,
-                                c.body));
+    EXPECT_EQ(
+        read_file(dir / "wav_s.h"),
+        wavtoh_header_gbk("wav_s", static_cast<std::int64_t>(c.samples.size()), c.seconds, c.body));
   }
 }
 
@@ -74,7 +76,8 @@ TEST(WavtohEndToEnd, DurationCountsBytesAt8kHzWithTheSinglePrecisionFactor) {
     const RunResult run = run_tool(kWavtoh, dir, "d");
     EXPECT_EQ(run.exitStatus, 0);
     const std::string header = read_file(dir / "wav_d.h");
-    const std::string head = mono_comment_gbk(c.rate, 8) + array_head_gbk("wav_d", c.bytes, c.seconds);
+    const std::string head =
+        mono_comment_gbk(c.rate, 8) + array_head_gbk("wav_d", c.bytes, c.seconds);
     EXPECT_EQ(header.substr(0, head.size()), head) << c.bytes << " bytes";
   }
 }
@@ -93,15 +96,15 @@ TEST(WavtohEndToEnd, FactFileReportsOnceAndSixteenBitsConvertByteByByte) {
 
 TEST(WavtohEndToEnd, MetadataChunksNeverReachTheArray) {
   TempDir dir;
-  write_file(dir / "m.wav", riff({chunk("JUNK", std::string(28, '\0')),
-                                  chunk("fmt ", fmt_payload(1, 1, 8000, 8)),
-                                  chunk("LIST", "INFOISFT\x0e\0\0\0Lavf59.27.100\0"),
-                                  chunk("data", "\x81\x82\x83"), chunk("LIST", "INFOtail")}));
+  write_file(dir / "m.wav",
+             riff({chunk("JUNK", std::string(28, '\0')), chunk("fmt ", fmt_payload(1, 1, 8000, 8)),
+                   chunk("LIST", "INFOISFT\x0e\0\0\0Lavf59.27.100\0"),
+                   chunk("data", "\x81\x82\x83"), chunk("LIST", "INFOtail")}));
   const RunResult run = run_tool(kWavtoh, dir, "m");
   EXPECT_EQ(run.exitStatus, 0);
   const std::string header = read_file(dir / "wav_m.h");
-  EXPECT_TRUE(header.ends_with(array_head_gbk("wav_m", 3, "0.000375") +
-                               "0x81,0x82,0x83,\r\n};\r\n"));
+  EXPECT_TRUE(
+      header.ends_with(array_head_gbk("wav_m", 3, "0.000375") + "0x81,0x82,0x83,\r\n};\r\n"));
 }
 
 TEST(WavtohEndToEnd, IncompleteDataConvertsOnlyTheBytesPresent) {
@@ -151,7 +154,8 @@ TEST(WavtohEndToEnd, NamesOfEveryKindGiveExactFilesAndACompilableIdentifier) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(read_file(dir / ("wav_" + c.base + ".h")),
               wavtoh_header_gbk(c.identifier, 1, "0.000125", "0x42,\r\n};\r\n"));
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{c.base + ".wav", "wav_" + c.base + ".h"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{c.base + ".wav", "wav_" + c.base + ".h"}));
   }
 }
 
@@ -160,7 +164,8 @@ TEST(WavtohEndToEnd, ChunksBeyondTwoGigabytesAreReached) {
   // and data chunks past every 32-bit signed offset.
   TempDir dir;
   const std::uint32_t junk = 0xC0000000;
-  const std::string tail = chunk("fmt ", fmt_payload(1, 1, 8000, 8)) + chunk("data", "\x11\x22\x33");
+  const std::string tail =
+      chunk("fmt ", fmt_payload(1, 1, 8000, 8)) + chunk("data", "\x11\x22\x33");
   const std::uint32_t riffSize = 4 + 8 + junk + static_cast<std::uint32_t>(tail.size());
   write_file(dir / "far.wav", "RIFF" + le32(riffSize) + "WAVE" + "JUNK" + le32(junk));
   fs::resize_file(dir / "far.wav", 20 + std::uintmax_t{junk});
@@ -170,7 +175,8 @@ TEST(WavtohEndToEnd, ChunksBeyondTwoGigabytesAreReached) {
   }
   const RunResult run = run_tool(kWavtoh, dir, "far");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.out, console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) + data_utf8(3)));
+  EXPECT_EQ(run.out,
+            console_gbk(kPrompt + report_utf8(riffSize) + report_utf8(riffSize) + data_utf8(3)));
   EXPECT_EQ(read_file(dir / "wav_far.h"),
             wavtoh_header_gbk("wav_far", 3, "0.000375", "0x11,0x22,0x33,\r\n};\r\n"));
 }
@@ -200,8 +206,7 @@ TEST(WavtohEndToEnd, UTF8TerminalShowsTheTextsAsUTF8) {
     TempDir dir;
     write_file(dir / "a.wav", pcm8_mono("\x01"));
     const RunResult run = run_on_terminal(kWavtoh.path, dir.path(), "a", c.locale, c.variable);
-    const std::string console =
-        crlf(kPrompt + report_utf8(38) + report_utf8(38) + data_utf8(1));
+    const std::string console = crlf(kPrompt + report_utf8(38) + report_utf8(38) + data_utf8(1));
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, c.utf8 ? console : iconv_gbk(console)) << c.locale;
     // The files do not follow the terminal.
@@ -212,7 +217,8 @@ TEST(WavtohEndToEnd, UTF8TerminalShowsTheTextsAsUTF8) {
 
 TEST(WavtohEndToEnd, DemoSoundIsTheGeneratorsOutput) {
   TempDir dir;
-  ASSERT_EQ(run_shell(std::string(MAKE_DEMO_WAV_EXE) + " '" + (dir / "chime.wav").string() + "'"), 0);
+  ASSERT_EQ(run_shell(std::string(MAKE_DEMO_WAV_EXE) + " '" + (dir / "chime.wav").string() + "'"),
+            0);
   EXPECT_EQ(read_file(dir / "chime.wav"), read_file(DEMO_WAV));
 }
 

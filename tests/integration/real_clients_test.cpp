@@ -222,6 +222,48 @@ TEST(RealClients, AvrGccHeaderPastTheLargestArrayCompilesInFarPieces) {
   }
 }
 
+// A bank in the AVR styles compiles in C and C++ with its reading macros,
+// near and, past 32767 bytes of data in the avr-gcc style, in far pieces.
+TEST(RealClients, BankHeadersCompileForAvrInCAndCxx) {
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  REQUIRE_TOOL("avr-g++", "gcc-avr avr-libc");
+  struct Case {
+    const char* style;
+    std::size_t samples;  // of each of the two sounds
+  };
+  for (const Case& c : {Case{"flash", 3000}, Case{"avr-gcc", 3000}, Case{"avr-gcc", 24000}}) {
+    TempDir dir;
+    write_file(dir / "door.wav", pcm8_mono(samples_of(c.samples)));
+    write_file(dir / "bell.wav", pcm8_mono(samples_of(c.samples)));
+    RunOptions options;
+    options.arguments = {"-q",       "--bank",  "sounds.h", "--style", c.style,
+                         "door.wav", "--codec", "adpcm",    "bell.wav"};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const bool far = read_file(dir / "sounds.h").find("sounds_data_byte") != std::string::npos;
+    EXPECT_EQ(far, c.samples * 3 / 2 > 32767);
+    for (const bool cxx : {false, true}) {
+      SCOPED_TRACE(std::string(c.style) + (far ? " far" : "") + (cxx ? ", C++" : ", C"));
+      std::string source = std::string(c.style) == "flash" ? "#include \"flash_compat.h\"\n" : "";
+      source +=
+          "#include \"sounds.h\"\n"
+          "unsigned long last_byte(unsigned char id) {\n"
+          "  struct wavtoh_sound sound;\n"
+          "  SOUNDS_GET(id, &sound);\n"
+          "  return SOUNDS_BYTE(sound.offset + sound.bytes - 1) + sound.rate;\n"
+          "}\n"
+          "unsigned char bell(void) { return SOUNDS_BELL == 1 && SOUNDS_COUNT == 2; }\n";
+      const std::string file = cxx ? "player.cpp" : "player.c";
+      write_file(dir / file, source);
+      shell("cd " + quoted(dir.path()) +
+            (cxx ? " && avr-g++ -std=gnu++11" : " && avr-gcc -std=gnu11") +
+            " -mmcu=atmega2560 -Os -Wall -Wextra -Werror -I" + quoted(fs::path(FIRMWARE_DIR)) +
+            " -c " + file + " -o player.o 2>&1");
+    }
+  }
+}
+
 std::string octave_eval(const TempDir& dir, const std::string& script, const std::string& after) {
   return shell("cd " + quoted(dir.path()) +
                " && octave-cli --quiet --no-window-system --eval \"warning('off','all'); "

@@ -1,0 +1,180 @@
+// wavtoh --bank from the outside: a bank of sounds with settings of their
+// own, compiled by the host compiler and read back through its own macros,
+// must give every sound as its preview plays it (read by sox) at the rate
+// soxi reads; a bank with a sound missing is not written at all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "adpcm/adpcm_rules.h"
+#include "tests/integration/external_tools.h"
+#include "tests/support/folder_contents.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tools_under_test.h"
+
+namespace {
+
+using namespace testing_support;
+using external_tools::quoted;
+using external_tools::shell;
+namespace fs = std::filesystem;
+
+class Bank : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+    REQUIRE_TOOL("sox", "sox");
+  }
+};
+
+RunResult wavtoh(const TempDir& dir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return run_program(kWavtoh.path, dir.path(), "", options);
+}
+
+std::string ramp(std::size_t n, int step) {
+  std::string samples(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    samples[i] = static_cast<char>(64 + (i * static_cast<std::size_t>(step)) % 128);
+  }
+  return samples;
+}
+
+// What a firmware reads of the bank: its table through <BANK>_GET and its
+// data through <BANK>_BYTE, from a program the host compiler builds.
+struct TableEntry {
+  std::uint64_t offset, bytes, length, rate;
+  unsigned codec, pred, index;
+};
+
+struct BankReading {
+  std::vector<TableEntry> table;
+  std::string data;
+};
+
+BankReading read_bank(const TempDir& dir, const std::string& compiler, const std::string& file) {
+  write_file(dir / file,
+             "#include <stdio.h>\n"
+             "#include \"sounds.h\"\n"
+             "int main(int argc, char** argv) {\n"
+             "  unsigned long i;\n"
+             "  int id;\n"
+             "  (void)argv;\n"
+             "  if (argc > 1) {\n"
+             "    for (i = 0; i < SOUNDS_BYTES; ++i) putchar(SOUNDS_BYTE(i));\n"
+             "    return 0;\n"
+             "  }\n"
+             "  for (id = 0; id < SOUNDS_COUNT; ++id) {\n"
+             "    struct wavtoh_sound s;\n"
+             "    SOUNDS_GET(id, &s);\n"
+             "    printf(\"%lu %lu %lu %lu %u %u %u\\n\", s.offset, s.bytes, s.length, s.rate,\n"
+             "           s.codec, s.start_pred, s.start_index);\n"
+             "  }\n"
+             "  return 0;\n"
+             "}\n");
+  shell("cd " + quoted(dir.path()) + " && " + compiler + " -Wall -Wextra -Werror " + file +
+        " -o reader 2>&1");
+  BankReading reading;
+  std::istringstream lines(shell(quoted(dir / "reader")));
+  TableEntry e{};
+  while (lines >> e.offset >> e.bytes >> e.length >> e.rate >> e.codec >> e.pred >> e.index) {
+    reading.table.push_back(e);
+  }
+  reading.data = shell(quoted(dir / "reader") + " data");
+  return reading;
+}
+
+// The samples a table entry plays: its bytes, or its codes decoded by the
+// chip's rules from its start.
+std::string played(const BankReading& bank, const TableEntry& e) {
+  const std::string bytes = bank.data.substr(e.offset, e.bytes);
+  if (e.codec == 0) return bytes;
+  AdpcmState state{static_cast<std::uint8_t>(e.pred), static_cast<std::int8_t>(e.index),
+                   kStepTable[e.index]};
+  std::string samples;
+  for (std::uint64_t i = 0; i < e.length; ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i / 2]);
+    const auto code = static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    samples.push_back(static_cast<char>(adpcm_decode_code(&state, code)));
+  }
+  return samples;
+}
+
+TEST_F(Bank, EverySoundReadsBackAsItsPreviewInCAndCxx) {
+  REQUIRE_TOOL("gcc", "gcc");
+  REQUIRE_TOOL("g++", "g++");
+  TempDir dir;
+  write_file(dir / "door.wav", pcm8_mono(ramp(3000, 7)));
+  write_file(dir / "bell-2.wav", pcm8_mono(ramp(2001, 3), 22050));
+  write_file(dir / "alarm.wav", pcm8_mono(ramp(5000, 11), 16000));
+  fs::create_directory(dir / "heard");
+  // Settings hold for the files after them: door raw at 8 kHz without
+  // fades, bell-2 ADPCM at 6 kHz with the default fade, alarm ADPCM at 11025 Hz.
+  const RunResult run =
+      wavtoh(dir, {"--bank", "sounds.h", "--style", "c", "--preview", "heard", "--fade", "0",
+                   "door.wav", "--codec", "adpcm", "--rate", "6000", "--fade", "5", "bell-2.wav",
+                   "--rate", "11025", "alarm.wav"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("door.wav -> sounds.h as SOUNDS_DOOR"), std::string::npos) << run.out;
+  EXPECT_EQ(names_in(dir / "heard"),
+            (std::set<std::string>{"sounds_door.wav", "sounds_bell_2.wav", "sounds_alarm.wav"}));
+  const std::string header = read_file(dir / "sounds.h");
+  for (const char* id : {"SOUNDS_DOOR = 0", "SOUNDS_BELL_2 = 1", "SOUNDS_ALARM = 2"}) {
+    EXPECT_NE(header.find(id), std::string::npos) << id;
+  }
+  struct Expected {
+    const char* preview;
+    std::uint64_t rate;
+    unsigned codec;
+  };
+  const Expected expected[] = {
+      {"sounds_door.wav", 8000, 0}, {"sounds_bell_2.wav", 6000, 1}, {"sounds_alarm.wav", 11025, 1}};
+  for (const auto& [compiler, file] : {std::pair{"gcc -std=c11 -Wpedantic", "reader.c"},
+                                       std::pair{"g++ -std=c++17 -Wpedantic", "reader.cpp"}}) {
+    SCOPED_TRACE(compiler);
+    const BankReading bank = read_bank(dir, compiler, file);
+    ASSERT_EQ(bank.table.size(), 3u);
+    std::uint64_t offset = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(expected[k].preview);
+      const TableEntry& e = bank.table[k];
+      const fs::path preview = dir / "heard" / expected[k].preview;
+      EXPECT_EQ(e.offset, offset);  // one after the other
+      EXPECT_EQ(e.codec, expected[k].codec);
+      EXPECT_EQ(e.rate, expected[k].rate);
+      EXPECT_EQ(shell("soxi -r " + quoted(preview)), std::to_string(e.rate) + "\n");
+      EXPECT_EQ(e.bytes, e.codec == 0 ? e.length : (e.length + 1) / 2);
+      EXPECT_EQ(played(bank, e), shell("sox " + quoted(preview) + " -t u8 -"));
+      offset += e.bytes;
+    }
+    EXPECT_EQ(bank.data.size(), offset);
+    // 8-bit samples at their own rate, without fades, stay as they were.
+    EXPECT_EQ(bank.data.substr(0, 3000), ramp(3000, 7));
+  }
+}
+
+TEST_F(Bank, ASoundThatFailsLeavesNoBankAndNoPreview) {
+  TempDir dir;
+  write_file(dir / "door.wav", pcm8_mono(ramp(3000, 7)));
+  write_file(dir / "broken.mp3", "not a sound at all");
+  write_file(dir / "sounds.h", "earlier");
+  fs::create_directory(dir / "heard");
+  const RunResult run =
+      wavtoh(dir, {"--bank", "sounds.h", "--preview", "heard", "door.wav", "broken.mp3"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("wavtoh: broken.mp3: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wavtoh: sounds.h: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("door.wav"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(dir / "sounds.h"), "earlier");
+  EXPECT_TRUE(names_in(dir / "heard").empty());
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"door.wav", "broken.mp3", "sounds.h", "heard"}));
+}
+
+}  // namespace
