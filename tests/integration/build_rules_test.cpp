@@ -48,8 +48,8 @@ TEST(BuildRules, CMakeFunctionConvertsAgainWhenTheSoundChanges) {
              "wavtoh_add_sounds(player FILES door.wav RATE 8000 STYLE c)\n");
   make_sound(dir / "door.wav", "0.25");
   const std::string build = quoted(dir / "build");
-  shell("cmake -S " + quoted(dir.path()) + " -B " + build + " -Dwavtoh_DIR=" +
-        quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
+  shell("cmake -S " + quoted(dir.path()) + " -B " + build +
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
         " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(kWavtoh.path)) + " > /dev/null");
   shell("cmake --build " + build + " > /dev/null");
   EXPECT_EQ(shell(quoted(dir / "build" / "player")), "8000 2000 2000\n");
@@ -68,16 +68,17 @@ TEST(BuildRules, MakeRuleConvertsAnyFormatAndAgainWhenTheSoundChanges) {
   REQUIRE_TOOL("cc", "gcc");
   TempDir dir;
   write_file(dir / "player.c", kPlayer);
-  write_file(dir / "Makefile",
-             "include " + (fs::path(WAVTOH_SOURCE_DIR) / "make" / "wavtoh.mk").string() +
-                 "\n"
-                 "WAVTOH_FLAGS := --style c\n"
-                 "player: player.c wav_door.h\n"
-                 "\tcc -o $@ player.c\n");
+  write_file(dir / "Makefile", "include " +
+                                   (fs::path(WAVTOH_SOURCE_DIR) / "make" / "wavtoh.mk").string() +
+                                   "\n"
+                                   "WAVTOH_FLAGS := --style c\n"
+                                   "player: player.c wav_door.h\n"
+                                   "\tcc -o $@ player.c\n");
   // FLAC, so the rule for another format than WAV is the one that applies.
   make_sound(dir / "tone.wav", "0.25");
   shell("sox " + quoted(dir / "tone.wav") + " " + quoted(dir / "door.flac"));
-  const std::string make = "make -s -C " + quoted(dir.path()) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
+  const std::string make =
+      "make -s -C " + quoted(dir.path()) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
   shell(make);
   EXPECT_EQ(shell(quoted(dir / "player")), "8000 2000 2000\n");
   EXPECT_EQ(shell(make + " -q player; echo $?"), "0\n");  // up to date
@@ -89,6 +90,73 @@ TEST(BuildRules, MakeRuleConvertsAnyFormatAndAgainWhenTheSoundChanges) {
                       fs::last_write_time(dir / "wav_door.h") + std::chrono::seconds(2));
   shell(make);
   EXPECT_EQ(shell(quoted(dir / "player")), "8000 4000 4000\n");
+}
+
+// Prints what a bank gives the firmware: how many sounds, and each one's length.
+constexpr const char* kBankPlayer =
+    "#include <stdio.h>\n"
+    "#include \"sounds.h\"\n"
+    "int main(void) {\n"
+    "  int id;\n"
+    "  printf(\"%d\", SOUNDS_COUNT);\n"
+    "  for (id = 0; id < SOUNDS_COUNT; ++id) {\n"
+    "    struct wavtoh_sound s;\n"
+    "    SOUNDS_GET(id, &s);\n"
+    "    printf(\" %lu\", s.length);\n"
+    "  }\n"
+    "  printf(\"\\n\");\n"
+    "  return 0;\n"
+    "}\n";
+
+TEST(BuildRules, BanksAreMadeAgainWhenOneOfTheirSoundsChanges) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("make", "make");
+  REQUIRE_TOOL("cc", "gcc");
+  // The same bank through the CMake function and through the Make recipe,
+  // each project in a folder of its own.
+  TempDir top;
+  const fs::path cm = top / "cm";
+  const fs::path mk = top / "mk";
+  for (const fs::path& dir : {cm, mk}) {
+    fs::create_directory(dir);
+    write_file(dir / "player.c", kBankPlayer);
+    make_sound(dir / "door.wav", "0.25");
+    make_sound(dir / "bell.wav", "0.125");
+  }
+  write_file(cm / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\n"
+             "project(player C)\n"
+             "find_package(wavtoh REQUIRED)\n"
+             "add_executable(player player.c)\n"
+             "wavtoh_add_sounds(player FILES door.wav bell.wav STYLE c BANK sounds.h)\n");
+  write_file(mk / "Makefile", "include " +
+                                  (fs::path(WAVTOH_SOURCE_DIR) / "make" / "wavtoh.mk").string() +
+                                  "\n"
+                                  "WAVTOH_FLAGS := --style c\n"
+                                  "player: player.c sounds.h\n"
+                                  "\tcc -o $@ player.c\n"
+                                  "sounds.h: door.wav bell.wav\n"
+                                  "\t$(WAVTOH_BANK)\n");
+  const std::string build = quoted(cm / "build");
+  shell("cmake -S " + quoted(cm) + " -B " + build +
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
+        " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(kWavtoh.path)) + " > /dev/null");
+  shell("cmake --build " + build + " > /dev/null");
+  const std::string make = "make -s -C " + quoted(mk) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
+  shell(make);
+  EXPECT_EQ(shell(quoted(cm / "build" / "player")), "2 2000 1000\n");
+  EXPECT_EQ(shell(quoted(mk / "player")), "2 2000 1000\n");
+  EXPECT_EQ(shell("cmake --build " + build).find("Making"), std::string::npos);
+
+  for (const fs::path& dir : {cm, mk}) make_sound(dir / "bell.wav", "0.5");
+  // Newer than the header even where file times are coarse.
+  fs::last_write_time(mk / "bell.wav",
+                      fs::last_write_time(mk / "sounds.h") + std::chrono::seconds(2));
+  EXPECT_NE(shell("cmake --build " + build).find("Making the sound bank sounds.h"),
+            std::string::npos);
+  shell(make + " 2>&1");
+  EXPECT_EQ(shell(quoted(cm / "build" / "player")), "2 2000 4000\n");
+  EXPECT_EQ(shell(quoted(mk / "player")), "2 2000 4000\n");
 }
 
 }  // namespace
