@@ -329,4 +329,33 @@ TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
   }
 }
 
+// The example's own bank, made by the Make rules from the sounds it is
+// given: each sound plays as wavtoh's preview of it, made with the same
+// (default) settings.
+TEST(FirmwarePlayback, ExampleBankMadeByTheMakeRulesPlays) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("cd " + quoted(dir.path()) +
+        " && sox -n -r 22050 -c 1 -b 16 door.wav synth 0.3 sine 440 2>&1"
+        " && sox -n -r 11025 -c 2 -b 16 bell.flac synth 0.2 sine 660 sine 880 2>&1");
+  std::vector<PlayedSound> sounds;
+  for (const char* name : {"door.wav", "bell.flac"}) {
+    RunOptions options;
+    options.arguments = {"-q", "-o", "x.h", "--preview", "heard.wav", name};
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    sounds.push_back({bytes_of(shell("sox " + quoted(dir / "heard.wav") + " -t u8 -")), 8000});
+  }
+  TempDir out;
+  shell("make -s -C " + quoted(fs::path(FIRMWARE_DIR)) + " bank OUT=" + quoted(out.path()) +
+        " WAVTOH=" + quoted(fs::path(kWavtoh.path)) + " 'BANK_SOUNDS=" +
+        (dir / "door.wav").string() + " " + (dir / "bell.flac").string() + "' 2>&1");
+  ASSERT_TRUE(fs::exists(out / "sounds.h"));
+  const SimulatedPlayback playback =
+      simulate((out / "bank_player-atmega2560.elf").string(), kAtmega2560,
+               cycles_to_play(kAtmega2560, sounds[0].samples.size() + sounds[1].samples.size()));
+  check_bank_playback(playback, kAtmega2560, sounds);
+}
+
 }  // namespace
