@@ -42,13 +42,21 @@ bool write_far_pieces(TextWriter& header, std::string_view name, std::string_vie
   static_assert(kFarPieceBytes == 0x4000, "the reader shifts by 14 and masks with 0x3FFF");
   const std::uint32_t pieces = piece_count(bytes);
   header.text("/* In pieces of 16384 bytes, after the code: read byte i with " +
-              std::string(reader) + "(i). */\n");
+              std::string(reader) +
+              "(i). */\n"
+              "#if defined(__AVR__) && !defined(RAMPZ)\n"
+              "#error \"data in far pieces needs an AVR with more than 64 KiB of flash, such as "
+              "the ATmega2560\"\n"
+              "#endif\n");
   for (std::uint32_t k = 0; k < pieces; ++k) {
     const std::uint32_t first = k * kFarPieceBytes;
     const std::uint32_t size = std::min(kFarPieceBytes, bytes - first);
     header.text("const unsigned char " + std::string(name) + "_" + std::to_string(k) +
                 "[] __attribute__((section(\".text." + std::string(name) + "\")))={\n\t");
     if (!write_array_entries(header, size, true, data, {})) return false;
+    // Code placed after an odd-sized piece would start at an odd address,
+    // where no instruction can be.
+    if (size % 2 != 0) header.text("\n\t0x80 /* to an even size */");
     header.text("\n};\n");
   }
   write_reader(header, name, reader, pieces);

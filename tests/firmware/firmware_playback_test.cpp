@@ -273,7 +273,7 @@ TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
   if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
   TempDir dir;
   shell("cd " + quoted(dir.path()) +
-        " && sox -n -r 22050 -c 1 -b 16 door.wav synth 0.4 sine 440 2>&1"
+        " && sox -n -r 22050 -c 1 -b 16 door.wav synth 0.40015 sine 440 2>&1"
         " && sox -n -r 44100 -c 2 -b 16 chord.wav synth 0.5 sine 660 sine 880 2>&1"
         " && lame --quiet chord.wav bell.mp3 2>&1"
         " && sox -n -r 16000 -c 1 -b 16 alarm.flac synth 9 sine 300-900 synth 9 whitenoise"
@@ -283,8 +283,10 @@ TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
     AvrTarget target;
     std::vector<std::string> sounds;  // with the options before each
   };
-  // Raw at 8 kHz, ADPCM at 6 kHz, and on the 2560 a raw sound that ends far
-  // above 64 KiB. The flash style reads through flash_compat.h.
+  // Raw at 8 kHz (3201 samples), ADPCM at 6 kHz, and on the 2560 a raw
+  // sound that ends far above 64 KiB: 76701 bytes of data, an odd number,
+  // after which the code must still start at an even address. The flash style reads
+  // through flash_compat.h.
   const Bank banks[] = {
       {"avr-gcc",
        kAtmega2560,
@@ -316,6 +318,7 @@ TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
       sounds.push_back(std::move(sound));
     }
     ASSERT_EQ(sounds.size(), bank.sounds.back() == "alarm.flac" ? 3u : 2u);
+    EXPECT_EQ(sounds[0].samples.size(), 3201u);
     EXPECT_EQ(sounds[1].rate, 6000u);
 
     TempDir out;
