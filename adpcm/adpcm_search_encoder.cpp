@@ -4,6 +4,8 @@
 #include <array>
 #include <cassert>
 
+#include "adpcm/adpcm_codec.h"
+
 namespace {
 
 constexpr int kStepCount = ADPCM_LAST_INDEX + 1;
@@ -238,4 +240,15 @@ void decode_from(std::span<const std::uint8_t> packed, AdpcmState start,
     const std::uint8_t code = j % 2 == 0 ? byte >> 4 : byte & 0x0F;
     samples[j] = adpcm_decode_code(&state, code);
   }
+}
+
+std::vector<std::uint8_t> greedy_played(std::span<const std::uint8_t> samples) {
+  AdpcmState encoder = ADPCM_INITIAL_STATE;
+  AdpcmState decoder = ADPCM_INITIAL_STATE;
+  std::vector<std::uint8_t> played;
+  played.reserve(samples.size());
+  for (const std::uint8_t x : samples) {
+    played.push_back(decode_sample(decoder, encode_sample(encoder, x)));
+  }
+  return played;
 }

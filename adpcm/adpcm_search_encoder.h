@@ -64,3 +64,9 @@ AdpcmCoding encode_for_firmware(std::span<const std::uint8_t> samples,
 // with adpcm_decode_code, from `start`: what the firmware plays.
 void decode_from(std::span<const std::uint8_t> packed, AdpcmState start,
                  std::span<std::uint8_t> samples);
+
+// The baseline the search is measured against: every sample coded greedily
+// (encode_sample, adpcm_codec.h) from ADPCM_INITIAL_STATE, where adpcmlab
+// starts, and decoded again: one sample played for each, an odd last one
+// included.
+std::vector<std::uint8_t> greedy_played(std::span<const std::uint8_t> samples);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "adpcm/adpcm_codec.h"
 #include "adpcm/adpcm_search_encoder.h"
 
 namespace {
@@ -30,15 +29,6 @@ double snr_db(const Bytes& input, const Bytes& played) {
         (static_cast<double>(input[i]) - played[i]) * (static_cast<double>(input[i]) - played[i]);
   }
   return 10 * std::log10(signal / noise);
-}
-
-// The greedy codes as the decoder plays them, from the usual start.
-Bytes greedy_played(const Bytes& input) {
-  AdpcmState encoder = ADPCM_INITIAL_STATE;
-  AdpcmState decoder = ADPCM_INITIAL_STATE;
-  Bytes played;
-  for (std::uint8_t x : input) played.push_back(decode_sample(decoder, encode_sample(encoder, x)));
-  return played;
 }
 
 // The search's codes as the decoder plays them, and the processor time the

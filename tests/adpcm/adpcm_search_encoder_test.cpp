@@ -101,16 +101,6 @@ Bytes play(const Bytes& packed, AdpcmState state, std::size_t count) {
   return played;
 }
 
-// What the decoder plays from the greedy codes, from the usual start: every
-// code, an odd last one included.
-Bytes greedy_played(const Bytes& input) {
-  AdpcmState encoder = ADPCM_INITIAL_STATE;
-  AdpcmState decoder = ADPCM_INITIAL_STATE;
-  Bytes played;
-  for (std::uint8_t x : input) played.push_back(decode_sample(decoder, encode_sample(encoder, x)));
-  return played;
-}
-
 std::uint64_t squared_error(const Bytes& input, const Bytes& played) {
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < input.size(); ++i) {
@@ -181,6 +171,18 @@ TEST(AdpcmSearchEncoder, NeverWorseThanTheGreedyEncoder) {
       EXPECT_LE(squared_error(s.samples, coding.decoded),
                 squared_error(s.samples, greedy_played(s.samples)));
     }
+  }
+}
+
+TEST(AdpcmSearchEncoder, TheGreedyBaselineIsWhatTheLabsCoderReconstructs) {
+  // adpcm_encode records its own reconstruction after each sample; decoding
+  // its codes from the same start must give that back, an odd last one too.
+  for (const Signal& s : signals()) {
+    SCOPED_TRACE(s.name);
+    Bytes codes(s.samples.size() / 2);
+    Bytes reconstruction(s.samples.size());
+    adpcm_encode(s.samples, codes, reconstruction);
+    EXPECT_EQ(greedy_played(s.samples), reconstruction);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/audio/audio_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
 
 namespace audio_testing {
@@ -94,6 +97,21 @@ std::string refusal_for_bytes(std::string_view bytes, const SoundOptions& option
 
 std::string refusal_for_path(const std::string& path, const SoundOptions& options) {
   return reason_of(run(prepare_sound(path, options)));
+}
+
+std::filesystem::path make_sound(const std::filesystem::path& dir, const MadeSound& sound) {
+  const std::filesystem::path path = dir / (std::string(sound.name) + ".wav");
+  external_tools::shell("OUT=" + external_tools::quoted(path) + "; " + sound.make);
+  return path;
+}
+
+void expect_refusals(std::span<const RefusalCase> cases) {
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = refusal_for_bytes(c.bytes);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(reason.find('\n'), std::string::npos);
+  }
 }
 
 std::vector<float> levels(std::span<const std::uint8_t> samples) {

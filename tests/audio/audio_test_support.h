@@ -38,6 +38,39 @@ Prepared prepare_path(const std::filesystem::path& path, const SoundOptions& opt
 std::string refusal_for_bytes(std::string_view bytes, const SoundOptions& options = {});
 std::string refusal_for_path(const std::string& path, const SoundOptions& options = {});
 
+// A sound the system's tools make at test time.
+struct MadeSound {
+  const char* name;
+  const char* make;  // shell command writing $OUT
+};
+
+// The sounds the front ends' output is measured on against sox's: speech as
+// espeak-ng speaks it (22.05 kHz), two tones on each channel of a 44.1 kHz
+// stereo 16-bit file, and a chirp from 50 Hz to 20 kHz, well past the
+// output's 4 kHz, so the anti-alias filter is part of the test.
+inline constexpr MadeSound kQualityInputs[] = {
+    {"speech",
+     "espeak-ng -w \"$OUT\" 'The quick brown fox jumps over the lazy dog. "
+     "Sound check, one two three.'"},
+    {"multi-tone",
+     "sox -n -r 44100 -c 2 -b 16 \"$OUT\" synth 3 sine 300 sine 700 "
+     "synth 3 sine mix 1250 sine mix 2900 vol 0.4"},
+    {"chirp", "sox -n -r 44100 -c 1 -b 16 \"$OUT\" synth 3 sine 50-20000 vol 0.5"},
+};
+
+// Makes `sound` as NAME.wav in `dir`; returns its path.
+std::filesystem::path make_sound(const std::filesystem::path& dir, const MadeSound& sound);
+
+// Bytes the front end refuses, and the whole of its reason.
+struct RefusalCase {
+  const char* name;
+  std::string bytes;
+  const char* reason;
+};
+// Expects each case refused from memory with its reason, word for word, on
+// one line.
+void expect_refusals(std::span<const RefusalCase> cases);
+
 // 8-bit unsigned samples as levels, full scale 1.0: (u - 128) / 128, as sox
 // and libsndfile read them.
 std::vector<float> levels(std::span<const std::uint8_t> samples);

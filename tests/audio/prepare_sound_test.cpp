@@ -1,8 +1,7 @@
 // The front end on sounds built in memory, checked against what the rules
 // say: lengths, the mix, fades, dither, gain, 8-bit input kept as it is, and
-// the reasons for refusing.
+// libsndfile's reasons for refusing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -358,68 +357,25 @@ TEST(AudioEightBit, AnEightBitSoundAtItsRateIsKeptAsItIs) {
 
 // ---------------------------------------------------------------- refusals
 
+// libsndfile's own reasons; those either front end gives alike are in
+// front_end_refusals_test.cpp.
+
 using testing_support::chunk;
 using testing_support::fmt_payload;
 using testing_support::riff;
-
-struct RefusalCase {
-  const char* name;
-  std::string bytes;
-  const char* reason;  // the whole of it, or its start when it ends in ':'
-};
 
 TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
   const std::string someFrames(8, '\x10');
   const RefusalCase cases[] = {
       {"text", "This is a text file, not a sound.\n",
        "not a sound file libsndfile can read: Format not recognised"},
-      {"empty", "", "empty file (0 bytes)"},
-      {"no frames", riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", "")}),
-       "no audio frames"},
-      {"0 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 0, 16)), chunk("data", someFrames)}),
-       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
-      {"2^31 Hz",
-       riff({chunk("fmt ", fmt_payload(1, 1, 0x80000000u, 16)), chunk("data", someFrames)}),
-       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
       {"0 channels", riff({chunk("fmt ", fmt_payload(1, 0, 8000, 16)), chunk("data", someFrames)}),
        "not a sound file libsndfile can read: Channel count is zero"},
       {"2000 channels",
        riff({chunk("fmt ", fmt_payload(1, 2000, 8000, 16)), chunk("data", someFrames)}),
        "not a sound file libsndfile can read: Too many channels specified"},
-      {"500 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 500, 16)), chunk("data", someFrames)}),
-       "sample rate 500 Hz is outside the 1000 to 768000 Hz converted"},
-      {"one frame", pcm16_wav(44100, 1, std::vector<std::int16_t>{1000}),
-       "too short: 1 frames at 44100 Hz make no sample at 8000 Hz"},
   };
-  for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string reason = refusal_for_bytes(c.bytes);
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(reason.find('\n'), std::string::npos);
-  }
-}
-
-TEST(AudioBadInput, PathsThatAreNoSoundFile) {
-  testing_support::TempDir dir;
-  const std::string fifo = (dir / "pipe").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(refusal_for_path(dir.path().string()), "a folder, not a sound file");
-  EXPECT_EQ(refusal_for_path((dir / "missing.wav").string()),
-            "cannot open the file: No such file or directory");
-  EXPECT_EQ(refusal_for_path(fifo), "not a regular file");
-}
-
-TEST(AudioBadInput, OptionsOutsideTheirRange) {
-  const std::string wav = float_wav(8000, 1, sine(441, 0.5, 8000, 0.1));
-  SoundOptions options;
-  options.rate = 0;
-  EXPECT_EQ(refusal_for_bytes(wav, options), "output rate 0 Hz is outside 1000 to 768000 Hz");
-  options = {};
-  options.gainDb = std::nan("");
-  EXPECT_EQ(refusal_for_bytes(wav, options), "gain must be between -100 and +100 dB");
-  options = {};
-  options.fadeMs = -1;
-  EXPECT_EQ(refusal_for_bytes(wav, options), "fade must be a length of 0 ms or more");
+  expect_refusals(cases);
 }
 
 }  // namespace

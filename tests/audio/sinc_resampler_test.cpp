@@ -1,7 +1,7 @@
 // The project's own resampler: the libsoxr one's guarantees (length, no
 // delay, any blocks), the band it keeps and the band it removes measured with
-// pure tones, and the same sound as the libsoxr build on the signals of
-// sound_quality_test.cpp.
+// pure tones, and the same sound as the libsoxr build on the sounds
+// sound_quality_test.cpp measures (kQualityInputs).
 #include "audio/sinc_resampler.h"
 
 #include <gtest/gtest.h>
@@ -159,22 +159,6 @@ TEST(AudioSincResampler, AConstantStaysThatConstant) {
 const std::string kLibsoxrProbe = PREPARE_SOUND_PROBE;
 const std::string kOwnProbe = PREPARE_SOUND_PROBE_PORTABLE;
 
-struct Input {
-  const char* name;
-  const char* make;  // shell command writing $OUT
-};
-
-// The inputs of sound_quality_test.cpp.
-constexpr Input kInputs[] = {
-    {"speech",
-     "espeak-ng -w \"$OUT\" 'The quick brown fox jumps over the lazy dog. "
-     "Sound check, one two three.'"},
-    {"multi-tone",
-     "sox -n -r 44100 -c 2 -b 16 \"$OUT\" synth 3 sine 300 sine 700 "
-     "synth 3 sine mix 1250 sine mix 2900 vol 0.4"},
-    {"chirp", "sox -n -r 44100 -c 1 -b 16 \"$OUT\" synth 3 sine 50-20000 vol 0.5"},
-};
-
 TEST(AudioSincResamplerQuality, WithinHalfADecibelOfTheLibsoxrBuild) {
   REQUIRE_TOOL("sox", "sox");
   REQUIRE_TOOL("espeak-ng", "espeak-ng");
@@ -184,10 +168,9 @@ TEST(AudioSincResamplerQuality, WithinHalfADecibelOfTheLibsoxrBuild) {
   std::printf("%-10s | %8s %8s %8s | %8s %8s %8s\n", "", "libsoxr", "own", "diff", "libsoxr", "own",
               "diff");
   std::printf("%-10s | %26s | %26s\n", "", "TPDF dither", "no dither");
-  for (const Input& input : kInputs) {
+  for (const MadeSound& input : kQualityInputs) {
     SCOPED_TRACE(input.name);
-    const fs::path in = dir / (std::string(input.name) + ".wav");
-    shell("OUT=" + quoted(in) + "; " + input.make);
+    const fs::path in = make_sound(dir.path(), input);
     shell("sox -R " + quoted(in) + " -r 8000 -c 1 -t f32 " + quoted(dir / "ref.raw"));
     const auto reference = read_f32(dir / "ref.raw");
     double snr[2][2];  // [build][dither]

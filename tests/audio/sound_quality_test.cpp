@@ -22,30 +22,6 @@ using external_tools::quoted;
 using external_tools::shell;
 namespace fs = std::filesystem;
 
-struct Input {
-  const char* name;
-  const char* make;  // shell command writing $OUT
-};
-
-// Speech as espeak-ng speaks it (22.05 kHz), two tones on each channel of a
-// 44.1 kHz stereo 16-bit file, and a chirp from 50 Hz to 20 kHz, well past
-// the output's 4 kHz, so the anti-alias filter is part of the test.
-constexpr Input kInputs[] = {
-    {"speech",
-     "espeak-ng -w \"$OUT\" 'The quick brown fox jumps over the lazy dog. "
-     "Sound check, one two three.'"},
-    {"multi-tone",
-     "sox -n -r 44100 -c 2 -b 16 \"$OUT\" synth 3 sine 300 sine 700 "
-     "synth 3 sine mix 1250 sine mix 2900 vol 0.4"},
-    {"chirp", "sox -n -r 44100 -c 1 -b 16 \"$OUT\" synth 3 sine 50-20000 vol 0.5"},
-};
-
-fs::path make_input(const testing_support::TempDir& dir, const Input& input) {
-  const fs::path path = dir / (std::string(input.name) + ".wav");
-  shell("OUT=" + quoted(path) + "; " + input.make);
-  return path;
-}
-
 class AudioQuality : public testing::Test {
  protected:
   void SetUp() override {
@@ -59,9 +35,9 @@ TEST_F(AudioQuality, NoWorseThanSoxAgainstTheSameReference) {
   std::printf("%-10s | %s\n", "input", "SNR against sox's float reference at 8 kHz, dB");
   std::printf("%-10s | %8s %8s %8s | %8s %8s %8s\n", "", "sox TPDF", "ours", "diff", "sox none",
               "ours", "diff");
-  for (const Input& input : kInputs) {
+  for (const MadeSound& input : kQualityInputs) {
     SCOPED_TRACE(input.name);
-    const fs::path in = make_input(dir_, input);
+    const fs::path in = make_sound(dir_.path(), input);
     const std::string sox = "sox -R " + quoted(in) + " -r 8000 -c 1 ";
     shell(sox + "-t f32 " + quoted(dir_ / "ref.raw"));
     shell(sox + "-b 8 -e unsigned -t u8 " + quoted(dir_ / "sox.raw"));
@@ -89,9 +65,9 @@ TEST_F(AudioQuality, NoWorseThanSoxAgainstTheSameReference) {
 
 TEST_F(AudioQuality, RealSoundsStartAndEndAtRestWithTheDefaultFade) {
   std::printf("%-10s | %s\n", "input", "first, last, largest step in the first/last 5 ms");
-  for (const Input& input : kInputs) {
+  for (const MadeSound& input : kQualityInputs) {
     SCOPED_TRACE(input.name);
-    const fs::path in = make_input(dir_, input);
+    const fs::path in = make_sound(dir_.path(), input);
     SoundOptions unfaded;
     unfaded.fadeMs = 0;
     const Prepared off = prepare_path(in, unfaded);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -242,12 +241,8 @@ TEST_F(AudioWavReader, OtherFormatsAreNamedByTheirContent) {
             "format libsndfile knows");
 }
 
-struct DamagedCase {
-  const char* name;
-  std::string bytes;
-  const char* reason;
-};
-
+// The reader's own reasons; those either front end gives alike are in
+// front_end_refusals_test.cpp.
 TEST(AudioWavReaderDamaged, EachSaysWhatIsWrongInOneLine) {
   std::string someFrames;
   for (int i = 0; i < 1000; ++i) someFrames += le16(static_cast<std::uint16_t>(i * 50));
@@ -255,16 +250,9 @@ TEST(AudioWavReaderDamaged, EachSaysWhatIsWrongInOneLine) {
   std::string extensible = fmt_payload(0xfffe, 1, 8000, 16, le16(22) + le16(16) + le32(4));
   extensible += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x72", 16);
   const std::string whole = riff({fmt16, chunk("data", someFrames)});
-  const DamagedCase cases[] = {
+  const RefusalCase cases[] = {
       {"cut short", whole.substr(0, whole.size() - 1001),
        "cut short: the file ends after 499 of the 1000 frames it announces"},
-      {"empty", "", "empty file (0 bytes)"},
-      {"no frames", riff({fmt16, chunk("data", "")}), "no audio frames"},
-      {"0 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 0, 16)), chunk("data", someFrames)}),
-       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
-      {"2^31 Hz",
-       riff({chunk("fmt ", fmt_payload(1, 1, 0x80000000u, 16)), chunk("data", someFrames)}),
-       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
       {"0 channels", riff({chunk("fmt ", fmt_payload(1, 0, 8000, 16)), chunk("data", someFrames)}),
        "the header gives 0 channels"},
       {"data first", riff({chunk("data", someFrames), fmt16}),
@@ -295,10 +283,7 @@ TEST(AudioWavReaderDamaged, EachSaysWhatIsWrongInOneLine) {
        "not a WAV file: this build reads PCM and float WAV only; the Linux build reads every "
        "format libsndfile knows"},
   };
-  for (const DamagedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(refusal_for_bytes(c.bytes), c.reason);
-  }
+  expect_refusals(cases);
 }
 
 TEST(AudioWavReaderDamaged, ALengthItsWriterCouldNotKnowRunsToTheEnd) {
@@ -329,16 +314,6 @@ TEST(AudioWavReaderDamaged, AnyNumberOfChannelsIsMixed) {
   EXPECT_EQ(out.facts.inputChannels, 3000);
   ASSERT_EQ(out.samples.size(), 80u);
   EXPECT_EQ(out.samples[40], 128 + 64);  // 128 + 128 × 0.49983, rounded
-}
-
-TEST(AudioWavReaderPaths, PathsThatAreNoSoundFile) {
-  testing_support::TempDir dir;
-  const std::string fifo = (dir / "pipe").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(refusal_for_path(dir.path().string()), "a folder, not a sound file");
-  EXPECT_EQ(refusal_for_path((dir / "missing.wav").string()),
-            "cannot open the file: No such file or directory");
-  EXPECT_EQ(refusal_for_path(fifo), "not a regular file");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "adpcm/adpcm_codec.h"
 #include "adpcm/adpcm_search_encoder.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
@@ -57,12 +56,7 @@ TEST(AdpcmSearchGain, TheSearchPlaysRealSoundsCloserThanGreedy) {
     const Bytes input(raw.begin(), raw.end());
     ASSERT_GT(input.size(), 8000u);
 
-    AdpcmState encoder = ADPCM_INITIAL_STATE;
-    AdpcmState decoder = ADPCM_INITIAL_STATE;
-    Bytes greedy;
-    for (std::uint8_t x : input)
-      greedy.push_back(decode_sample(decoder, encode_sample(encoder, x)));
-
+    const Bytes greedy = greedy_played(input);
     const AdpcmCoding coding = encode_for_firmware(input);
     Bytes played(input.size());
     decode_from(coding.packed, coding.start, played);

@@ -1,0 +1,66 @@
+// The refusals that do not depend on the decoder, built into the tests of
+// each front end (audio_tests and audio_portable_tests), since both must give
+// them in the same words: a path that is no sound file, a header the front
+// end cannot convert, options outside their range. What each decoder says of
+// a file it cannot read is in prepare_sound_test.cpp (libsndfile) and
+// wav_reader_test.cpp (the project's own reader).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/audio/audio_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace audio_testing;
+using testing_support::chunk;
+using testing_support::fmt_payload;
+using testing_support::riff;
+
+TEST(AudioBadInput, EitherFrontEndRefusesTheseHeadersAlikeInOneLine) {
+  const std::string someFrames(8, '\x10');
+  const RefusalCase cases[] = {
+      {"empty", "", "empty file (0 bytes)"},
+      {"no frames", riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", "")}),
+       "no audio frames"},
+      {"0 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 0, 16)), chunk("data", someFrames)}),
+       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
+      {"2^31 Hz",
+       riff({chunk("fmt ", fmt_payload(1, 1, 0x80000000u, 16)), chunk("data", someFrames)}),
+       "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)"},
+      {"500 Hz", riff({chunk("fmt ", fmt_payload(1, 1, 500, 16)), chunk("data", someFrames)}),
+       "sample rate 500 Hz is outside the 1000 to 768000 Hz converted"},
+      {"one frame", pcm16_wav(44100, 1, std::vector<std::int16_t>{1000}),
+       "too short: 1 frames at 44100 Hz make no sample at 8000 Hz"},
+  };
+  expect_refusals(cases);
+}
+
+TEST(AudioBadInput, PathsThatAreNoSoundFile) {
+  testing_support::TempDir dir;
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(refusal_for_path(dir.path().string()), "a folder, not a sound file");
+  EXPECT_EQ(refusal_for_path((dir / "missing.wav").string()),
+            "cannot open the file: No such file or directory");
+  EXPECT_EQ(refusal_for_path(fifo), "not a regular file");
+}
+
+TEST(AudioBadInput, OptionsOutsideTheirRange) {
+  const std::string wav = float_wav(8000, 1, sine(441, 0.5, 8000, 0.1));
+  SoundOptions options;
+  options.rate = 0;
+  EXPECT_EQ(refusal_for_bytes(wav, options), "output rate 0 Hz is outside 1000 to 768000 Hz");
+  options = {};
+  options.gainDb = std::nan("");
+  EXPECT_EQ(refusal_for_bytes(wav, options), "gain must be between -100 and +100 dB");
+  options = {};
+  options.fadeMs = -1;
+  EXPECT_EQ(refusal_for_bytes(wav, options), "fade must be a length of 0 ms or more");
+}
+
+}  // namespace
