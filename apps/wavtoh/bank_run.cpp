@@ -1,12 +1,13 @@
 #include "apps/wavtoh/bank_run.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "apps/wavtoh/sound_summary.h"
 #include "conversion/convert_bank.h"
 #include "conversion/names.h"
+#include "conversion/sound_data.h"
 #include "conversion/sound_header.h"
 #include "textout/diagnostics.h"
 
@@ -19,15 +20,71 @@ namespace fs = std::filesystem;
 std::string bank_prefix(const CommandLine& line) {
   if (!line.name.empty()) return line.name;
   std::string prefix = identifier_spelling(sound_stem(line.bank));
-  if (prefix.empty() || (prefix[0] >= '0' && prefix[0] <= '9')) prefix = "bank_" + prefix;
+  if (prefix.empty() || prefix[0] == '_' || (prefix[0] >= '0' && prefix[0] <= '9')) {
+    prefix = (prefix.empty() || prefix[0] != '_' ? "bank_" : "bank") + prefix;
+  }
   return prefix;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// Why the bank's header may not be written where the command line says, or
+// "". A header name left out (`wavtoh --bank *.wav`) would take the first
+// sound's name: the sound would be replaced by C source.
+std::string header_name_problem(const CommandLine& line) {
+  if (line.bank == "-") return "--bank -: a bank is a file, give its name, such as sounds.h";
+  std::string extension = fs::path(line.bank).extension().string();
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* sound : {".wav", ".wave", ".mp3", ".flac", ".ogg", ".oga", ".opus", ".aif",
+                            ".aiff", ".aifc", ".au", ".snd", ".caf", ".w64", ".rf64"}) {
+    if (extension == sound) {
+      return "--bank " + line.bank +
+             ": the header's name is that of a sound file; give the "
+             "header's name first, such as --bank sounds.h";
+    }
+  }
+  for (const std::string& input : line.files) {
+    if (input == line.bank || same_file(input, line.bank)) {
+      return "--bank " + line.bank +
+             " is also one of the sounds; give the header's name "
+             "first, such as --bank sounds.h";
+    }
+  }
+  return {};
+}
+
+// The names the bank's header defines itself, after its prefix: an id such
+// as SOUNDS_COUNT would be defined twice.
+bool names_the_header_uses(const std::string& upper, const std::string& id) {
+  for (const char* own : {"_COUNT", "_BYTES", "_BYTE", "_GET", "_H"}) {
+    if (id == upper + own) return true;
+  }
+  return false;
+}
+
+// A prefix whose names flash_compat.h or the table's type define already.
+bool prefix_taken(const std::string& upper) { return upper == "FLASH" || upper == "WAVTOH"; }
+
 // The job, or nothing with the reason on standard error.
 std::optional<BankJob> bank_job(const CommandLine& line) {
+  if (std::string problem = header_name_problem(line); !problem.empty()) {
+    report_reason("wavtoh", problem);
+    return std::nullopt;
+  }
   BankJob job;
   job.header = line.bank;
   job.prefix = bank_prefix(line);
+  const std::string upper = macro_prefix(job.prefix);
+  if (prefix_taken(upper)) {
+    report_reason("wavtoh", "a bank named " + job.prefix + " would redefine the " + upper +
+                                "_ names of flash_compat.h or of the table's type; use --name");
+    return std::nullopt;
+  }
   job.style = line.style;
   job.text = line.text;
   std::error_code error;
@@ -44,6 +101,11 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
     entry.sound = line.perFile[k].sound;
     entry.codec = line.perFile[k].codec;
     entry.id = macro_prefix(job.prefix + "_" + spelling);
+    if (names_the_header_uses(upper, entry.id)) {
+      report_reason("wavtoh", input + " would be " + entry.id +
+                                  ", a name the bank's header defines itself; rename it");
+      return std::nullopt;
+    }
     if (const auto [at, fresh] = inputOfId.emplace(entry.id, input); !fresh) {
       report_reason("wavtoh", at->second + " and " + input + " would both be " + entry.id +
                                   "; rename one of them");
@@ -60,12 +122,8 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
 void print_sound(TextWriter& console, const BankJob& job, std::size_t k,
                  const BankEntryResult& result) {
   const BankEntry& entry = job.entries[k];
-  char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "%llu samples at %u Hz, %.3f s, %s %u bytes",
-                static_cast<unsigned long long>(result.facts.sampleCount), result.facts.rate,
-                static_cast<double>(result.facts.sampleCount) / result.facts.rate,
-                std::string(codec_name(entry.codec)).c_str(), result.bytes);
-  console.raw(entry.input + " -> " + job.header + " as " + entry.id + ": " + numbers + "\r\n");
+  console.raw(entry.input + " -> " + job.header + " as " + entry.id + ": " +
+              sound_summary(result.facts, entry.codec, result.bytes) + "\r\n");
 }
 
 }  // namespace
@@ -88,8 +146,17 @@ int run_bank(const CommandLine& line, TextWriter& console) {
     for (std::size_t k = 0; k < result.entries.size(); ++k) {
       print_sound(console, *job, k, result.entries[k]);
     }
-    console.raw(job->header + ": " + std::to_string(job->entries.size()) + " sounds, " +
-                std::to_string(result.bytes) + " bytes of data\r\n");
+    const std::size_t count = job->entries.size();
+    console.raw(job->header + ": " + std::to_string(count) +
+                (count == 1 ? " sound, " : " sounds, ") + std::to_string(result.bytes) +
+                " bytes of data\r\n");
+  }
+  if (line.style == ArrayStyle::Flash && result.bytes > kLargestNearArray) {
+    // Written all the same: compilers with the `flash` keyword take it.
+    report_reason("wavtoh: " + job->header,
+                  "note: " + std::to_string(result.bytes) +
+                      " bytes in one flash array, more than the 32767 avr-gcc takes; "
+                      "--style avr-gcc writes them in far pieces");
   }
   return console.flush() ? 0 : 1;
 }

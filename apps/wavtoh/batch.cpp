@@ -1,7 +1,5 @@
 #include "apps/wavtoh/batch.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "apps/wavtoh/bank_run.h"
+#include "apps/wavtoh/sound_summary.h"
 #include "audio/decoded_sound.h"
 #include "conversion/convert_sound.h"
 #include "conversion/fit_choice.h"
@@ -77,17 +76,8 @@ std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
 }
 
 void print_converted(TextWriter& console, const SoundJob& job, const SoundResult& result) {
-  const SoundFacts& facts = result.facts;
-  const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
-  char numbers[200];
-  const double peakDb = facts.peak > 0 ? 20 * std::log10(facts.peak) : -INFINITY;
-  std::snprintf(numbers, sizeof numbers,
-                "%llu samples at %u Hz, %.3f s, peak %.1f dBFS, %llu clipped, %s %llu bytes",
-                static_cast<unsigned long long>(facts.sampleCount), facts.rate, seconds, peakDb,
-                static_cast<unsigned long long>(facts.clipped),
-                std::string(codec_name(job.codec)).c_str(),
-                static_cast<unsigned long long>(result.arrayBytes));
-  console.raw(job.input + " -> " + job.header + ": " + numbers + "\r\n");
+  console.raw(job.input + " -> " + job.header + ": " +
+              sound_summary(result.facts, job.codec, result.arrayBytes) + "\r\n");
 }
 
 // --fit: decodes the input once, measures every candidate, prints the table

@@ -4,6 +4,7 @@
 // soxi reads; a bank with a sound missing is not written at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -175,6 +176,62 @@ TEST_F(Bank, ASoundThatFailsLeavesNoBankAndNoPreview) {
   EXPECT_TRUE(names_in(dir / "heard").empty());
   EXPECT_EQ(names_in(dir.path()),
             (std::set<std::string>{"door.wav", "broken.mp3", "sounds.h", "heard"}));
+}
+
+// Names that would break the bank or what it was made from are refused
+// before anything is decoded, and nothing is written or replaced.
+TEST_F(Bank, NamesThatWouldBreakItAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string named;  // what the line on standard error must mention
+  };
+  const Case cases[] = {
+      // The header's name forgotten: `wavtoh --bank *.wav`.
+      {{"--bank", "door.wav", "count.wav"}, "door.wav"},
+      {{"--bank", "sfx.h", "door.wav", "sfx.h"}, "sfx.h"},
+      {{"--bank", "-", "door.wav"}, "--bank -"},
+      // An id the header defines itself, or a prefix flash_compat.h uses.
+      {{"--bank", "sfx.h", "door.wav", "count.wav"}, "SFX_COUNT"},
+      {{"--bank", "flash.h", "door.wav"}, "FLASH_"},
+      {{"--bank", "sfx.h", "--name", "wavtoh", "door.wav"}, "WAVTOH_"},
+      // Two files of one id.
+      {{"--bank", "sfx.h", "door.wav", "./door.wav"}, "SFX_DOOR"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    TempDir dir;
+    const std::string door = pcm8_mono(ramp(100, 7));
+    write_file(dir / "door.wav", door);
+    write_file(dir / "count.wav", door);
+    write_file(dir / "sfx.h", "earlier");
+    const RunResult run = wavtoh(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(read_file(dir / "door.wav"), door);
+    EXPECT_EQ(read_file(dir / "sfx.h"), "earlier");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"door.wav", "count.wav", "sfx.h"}));
+  }
+}
+
+// avr-gcc takes no array above 32767 bytes: a larger bank in the flash style
+// is written (compilers with `flash` take it) with a note on what to use.
+TEST_F(Bank, ALargeFlashBankIsWrittenWithANote) {
+  TempDir dir;
+  write_file(dir / "a.wav", pcm8_mono(ramp(20000, 7)));
+  write_file(dir / "b.wav", pcm8_mono(ramp(20000, 3)));
+  const RunResult run = wavtoh(dir, {"--bank", "sounds.h", "a.wav", "b.wav"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.err.find("--style avr-gcc"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("sounds.h: 2 sounds, 40000 bytes of data"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("peak"), std::string::npos) << run.out;
+  const RunResult small = wavtoh(dir, {"--bank", "small.h", "a.wav"});
+  EXPECT_EQ(small.exitStatus, 0) << small.err;
+  EXPECT_EQ(small.err, "");
+  EXPECT_NE(small.out.find("small.h: 1 sound, 20000 bytes"), std::string::npos) << small.out;
 }
 
 }  // namespace

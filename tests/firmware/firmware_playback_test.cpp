@@ -182,14 +182,19 @@ TEST(FirmwarePlayback, CommandLineHeadersPlayAsTheirPreviewSounds) {
   struct Sound {
     std::string file;
     std::string array;
+    std::string style;
   };
-  for (const Sound& sound : {Sound{"bell.mp3", "wav_bell"}, Sound{"chord.wav", "wav_chord"}}) {
-    SCOPED_TRACE(sound.file);
-    // The command line's defaults are the players' own: 8000 Hz, the flash style.
+  // The command line's defaults are the players' own: 8000 Hz, the flash
+  // style; an avr-gcc header is read with pgm_read_byte.
+  for (const Sound& sound :
+       {Sound{"bell.mp3", "wav_bell", "flash"}, Sound{"chord.wav", "wav_chord", "flash"},
+        Sound{"bell.mp3", "wav_bell", "avr-gcc"}}) {
+    SCOPED_TRACE(sound.file + ", " + sound.style);
     const fs::path header = dir / (sound.array + ".h");
     const fs::path preview = dir / (sound.array + "_heard.wav");
     RunOptions options;
-    options.arguments = {"-q", "-o", header.string(), "--preview", preview.string(), sound.file};
+    options.arguments = {"-q",        "--style",        sound.style, "-o", header.string(),
+                         "--preview", preview.string(), sound.file};
     const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<std::uint8_t> samples =

@@ -23,11 +23,12 @@
 
 #include BANK_HEADER
 
-#define PASTE2(a, b) a##b
-#define PASTE(a, b) PASTE2(a, b)
-#define BANK_GET PASTE(BANK, _GET)
-#define BANK_BYTE PASTE(BANK, _BYTE)
-#define BANK_COUNT PASTE(BANK, _COUNT)
+/* Lower case: no bank's own names are spelled so, whatever BANK is. */
+#define paste2(a, b) a##b
+#define paste(a, b) paste2(a, b)
+#define bank_get paste(BANK, _GET)
+#define bank_byte paste(BANK, _BYTE)
+#define bank_count paste(BANK, _COUNT)
 
 static struct wavtoh_sound playing;
 static AdpcmState decoder;
@@ -39,8 +40,8 @@ static volatile uint8_t finished = 1;
 
 /* Sample j of the sound playing; for ADPCM, samples come in order. */
 static uint8_t sample_at(uint32_t j) {
-  if (playing.codec == WAVTOH_RAW) return BANK_BYTE(playing.offset + j);
-  const uint8_t byte = BANK_BYTE(playing.offset + (j >> 1));
+  if (playing.codec == WAVTOH_RAW) return bank_byte(playing.offset + j);
+  const uint8_t byte = bank_byte(playing.offset + (j >> 1));
   const uint8_t code = (j & 1u) ? (uint8_t)(byte & 0x0Fu) : (uint8_t)(byte >> 4);
   return adpcm_decode_code(&decoder, code);
 }
@@ -60,9 +61,9 @@ ISR(TIMER1_COMPA_vect) {
 }
 
 /* Starts sound `id`; it plays on under the interrupt. */
-static void play_sound(uint8_t id) {
+static void play_sound(uint16_t id) {
   stop_sample_clock();
-  BANK_GET(id, &playing);
+  bank_get(id, &playing);
   decoder.pred = playing.start_pred;
   decoder.index = (int8_t)playing.start_index;
   decoder.step = kStepTable[playing.start_index];
@@ -91,7 +92,7 @@ int main(void) {
   start_pwm_output();
   set_sleep_mode(SLEEP_MODE_IDLE); /* the only sleep in which Timer0 and Timer1 run */
   sei();
-  for (uint8_t id = 0; id < BANK_COUNT; ++id) {
+  for (uint16_t id = 0; id < bank_count; ++id) {
     play_sound(id);
     wait_for_sound();
   }
