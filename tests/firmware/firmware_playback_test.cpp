@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -337,6 +338,16 @@ TEST(FirmwarePlayback, BankPlaysEachSoundAsItsPreview) {
   }
 }
 
+// A sound as a bank made with no options plays it: wavtoh's preview of it
+// at the default settings (raw, 8000 Hz).
+PlayedSound default_preview(const fs::path& dir, const std::string& sound) {
+  RunOptions options;
+  options.arguments = {"-q", "-o", "x.h", "--preview", "heard.wav", sound};
+  const RunResult run = run_program(kWavtoh.path, dir, "", options);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return {bytes_of(shell("sox " + quoted(dir / "heard.wav") + " -t u8 -")), 8000};
+}
+
 // The example's own bank, made by the Make rules from the sounds it is
 // given: each sound plays as wavtoh's preview of it, made with the same
 // (default) settings.
@@ -347,14 +358,8 @@ TEST(FirmwarePlayback, ExampleBankMadeByTheMakeRulesPlays) {
   shell("cd " + quoted(dir.path()) +
         " && sox -n -r 22050 -c 1 -b 16 door.wav synth 0.3 sine 440 2>&1"
         " && sox -n -r 11025 -c 2 -b 16 bell.flac synth 0.2 sine 660 sine 880 2>&1");
-  std::vector<PlayedSound> sounds;
-  for (const char* name : {"door.wav", "bell.flac"}) {
-    RunOptions options;
-    options.arguments = {"-q", "-o", "x.h", "--preview", "heard.wav", name};
-    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    sounds.push_back({bytes_of(shell("sox " + quoted(dir / "heard.wav") + " -t u8 -")), 8000});
-  }
+  const std::vector<PlayedSound> sounds{default_preview(dir.path(), "door.wav"),
+                                        default_preview(dir.path(), "bell.flac")};
   TempDir out;
   shell("make -s -C " + quoted(fs::path(FIRMWARE_DIR)) + " bank OUT=" + quoted(out.path()) +
         " WAVTOH=" + quoted(fs::path(kWavtoh.path)) + " 'BANK_SOUNDS=" +
@@ -364,6 +369,53 @@ TEST(FirmwarePlayback, ExampleBankMadeByTheMakeRulesPlays) {
       simulate((out / "bank_player-atmega2560.elf").string(), kAtmega2560,
                cycles_to_play(kAtmega2560, sounds[0].samples.size() + sounds[1].samples.size()));
   check_bank_playback(playback, kAtmega2560, sounds);
+}
+
+// The same bank through the example's CMake project and wavtoh_add_sounds:
+// each sound plays as its preview at the default settings, and a sound made
+// longer makes the bank again at the next build.
+TEST(FirmwarePlayback, ExampleBankMadeByTheCMakeRulesPlaysAndFollowsItsSounds) {
+  REQUIRE_FIRMWARE_TOOLS();
+  REQUIRE_TOOL("cmake", "cmake");
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  const auto make_door = [&](const char* seconds) {
+    shell("sox -n -r 22050 -c 1 -b 16 " + quoted(dir / "door.wav") + " synth " + seconds +
+          " sine 440 2>&1");
+  };
+  make_door("0.3");
+  shell("sox -n -r 11025 -c 2 -b 16 " + quoted(dir / "bell.flac") +
+        " synth 0.2 sine 660 sine 880 2>&1");
+  std::vector<PlayedSound> sounds{default_preview(dir.path(), "door.wav"),
+                                  default_preview(dir.path(), "bell.flac")};
+  ASSERT_EQ(sounds[0].samples.size(), 2400u);  // 0.3 s at 8000 Hz
+
+  const fs::path build = dir / "build";
+  // BANK_SOUNDS is a CMake list: the paths between semicolons, one argument.
+  const std::string bankSounds = (dir / "door.wav").string() + ";" + (dir / "bell.flac").string();
+  shell("cmake -S " + quoted(fs::path(FIRMWARE_DIR)) + " -B " + quoted(build) + " --toolchain " +
+        quoted(fs::path(FIRMWARE_DIR) / "avr-gcc.cmake") +
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") + " -DWAVTOH_EXECUTABLE=" +
+        quoted(fs::path(kWavtoh.path)) + " '-DBANK_SOUNDS=" + bankSounds + "' 2>&1");
+  const std::string rebuild = "cmake --build " + quoted(build) + " -j2 2>&1";
+  const auto check_played = [&] {
+    const SimulatedPlayback playback =
+        simulate((build / "bank_player.elf").string(), kAtmega2560,
+                 cycles_to_play(kAtmega2560, sounds[0].samples.size() + sounds[1].samples.size()));
+    check_bank_playback(playback, kAtmega2560, sounds);
+  };
+  shell(rebuild);
+  EXPECT_TRUE(fs::exists(build / "bank_player.hex"));
+  check_played();
+
+  make_door("0.5");
+  // Newer than the bank even where file times are coarse.
+  const fs::path bank = build / "bank_player_sounds" / "sounds.h";
+  fs::last_write_time(dir / "door.wav", fs::last_write_time(bank) + std::chrono::seconds(2));
+  sounds[0] = default_preview(dir.path(), "door.wav");
+  ASSERT_EQ(sounds[0].samples.size(), 4000u);
+  EXPECT_NE(shell(rebuild).find("Making the sound bank sounds.h"), std::string::npos);
+  check_played();
 }
 
 }  // namespace
