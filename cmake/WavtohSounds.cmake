@@ -49,23 +49,21 @@ function(wavtoh_add_sounds target)
       COMMENT "Making the sound bank ${SOUND_BANK}"
       VERBATIM)
     list(APPEND headers "${header}")
+  else()
+    foreach(sound IN LISTS SOUND_FILES)
+      get_filename_component(path "${sound}" ABSOLUTE)
+      get_filename_component(name "${sound}" NAME_WLE)
+      set(header "${SOUND_OUTPUT_DIR}/wav_${name}.h")
+      add_custom_command(
+        OUTPUT "${header}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${SOUND_OUTPUT_DIR}"
+        COMMAND "${WAVTOH_EXECUTABLE}" ${flags} -o "${header}" "${path}"
+        DEPENDS "${path}" "${WAVTOH_EXECUTABLE}"
+        COMMENT "Converting ${sound} into wav_${name}.h"
+        VERBATIM)
+      list(APPEND headers "${header}")
+    endforeach()
   endif()
-  foreach(sound IN LISTS SOUND_FILES)
-    if(SOUND_BANK)
-      break()
-    endif()
-    get_filename_component(path "${sound}" ABSOLUTE)
-    get_filename_component(name "${sound}" NAME_WLE)
-    set(header "${SOUND_OUTPUT_DIR}/wav_${name}.h")
-    add_custom_command(
-      OUTPUT "${header}"
-      COMMAND "${CMAKE_COMMAND}" -E make_directory "${SOUND_OUTPUT_DIR}"
-      COMMAND "${WAVTOH_EXECUTABLE}" ${flags} -o "${header}" "${path}"
-      DEPENDS "${path}" "${WAVTOH_EXECUTABLE}"
-      COMMENT "Converting ${sound} into wav_${name}.h"
-      VERBATIM)
-    list(APPEND headers "${header}")
-  endforeach()
   # Listed as sources, the headers are made before anything of the target
   # compiles.
   target_sources(${target} PRIVATE ${headers})

@@ -114,7 +114,7 @@ void write_readers(TextWriter& header, const BankFacts& facts, const std::string
       get = "FLASH_COPY(sound, " + table + "[id])";
       break;
     case ArrayStyle::AvrGcc:
-      byte = far ? data + "_byte(offset)" : "pgm_read_byte(&" + data + "[offset])";
+      byte = far ? far_reader_name(data) + "(offset)" : "pgm_read_byte(&" + data + "[offset])";
       get = "memcpy_P((sound), &" + table + "[id], sizeof *(sound))";
       break;
     case ArrayStyle::PlainC:
@@ -143,7 +143,7 @@ bool write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource&
   const std::string name = bank_data_name(facts.prefix);
   const bool far = needs_far_pieces(facts.style, bytes);
   if (far) {
-    if (!write_far_pieces(header, name, name + "_byte", bytes, data)) return false;
+    if (!write_far_pieces(header, name, bytes, data)) return false;
   } else {
     header.print(data_declaration(facts.style), {std::string_view(name)});
     if (!write_array_entries(header, bytes, true, data, {})) return false;

@@ -1,5 +1,6 @@
 #include "conversion/convert_bank.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -14,6 +15,32 @@
 #include "textout/text_writer.h"
 
 namespace {
+
+// Every sound's bytes in turn: the bank's data, without a copy of them all.
+class BankData : public SampleSource {
+ public:
+  explicit BankData(const std::vector<SoundArray>& arrays) : arrays_(arrays) {}
+  bool read(std::span<std::uint8_t> out) override {
+    while (!out.empty()) {
+      if (sound_ == arrays_.size()) return false;
+      const std::vector<std::uint8_t>& bytes = arrays_[sound_].bytes;
+      const std::size_t n = std::min(out.size(), bytes.size() - done_);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done_), n, out.begin());
+      out = out.subspan(n);
+      done_ += n;
+      if (done_ == bytes.size()) {
+        ++sound_;
+        done_ = 0;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const std::vector<SoundArray>& arrays_;
+  std::size_t sound_ = 0;  // the sound being read
+  std::size_t done_ = 0;   // its bytes read so far
+};
 
 std::string outputs_problem(const BankJob& job) {
   if (std::string problem = not_replaceable(job.header); !problem.empty()) return problem;
@@ -48,9 +75,9 @@ bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
       reason = create_failure(*file);
       return false;
     }
-    MemorySamples played(arrays[k].played);
+    MemorySamples played(arrays[k].played());
     if (!write_preview_wav(*file, results[k].facts.rate,
-                           static_cast<std::uint32_t>(arrays[k].played.size()), played)) {
+                           static_cast<std::uint32_t>(arrays[k].played().size()), played)) {
       reason = "cannot write " + job.entries[k].preview;
       return false;
     }
@@ -92,15 +119,12 @@ BankResult convert_bank(const BankJob& job) {
   }
 
   BankFacts facts{job.prefix, job.style, {}};
-  std::vector<std::uint8_t> data;
-  data.reserve(result.bytes);
   for (std::size_t k = 0; k < job.entries.size(); ++k) {
     const BankEntry& entry = job.entries[k];
     const SoundFacts& sound = result.entries[k].facts;
     facts.sounds.push_back({entry.id, source_name_for_comment(entry.input, job.text), sound.rate,
                             static_cast<std::uint32_t>(sound.sampleCount), entry.codec,
                             arrays[k].start, result.entries[k].bytes});
-    data.insert(data.end(), arrays[k].bytes.begin(), arrays[k].bytes.end());
   }
 
   TextWriter header(job.header, job.text);
@@ -108,8 +132,8 @@ BankResult convert_bank(const BankJob& job) {
     result.reason = create_failure(header);
     return result;
   }
-  MemorySamples bytes(data);
-  if (!write_bank_header(header, facts, bytes)) {
+  BankData data(arrays);
+  if (!write_bank_header(header, facts, data)) {
     result.reason = "its data could not be read back";
     return result;
   }

@@ -121,8 +121,7 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
     sound.rewind();
     PreparedSamples prepared(sound);
-    MemorySamples decoded(coding ? std::span<const std::uint8_t>(coding->played)
-                                 : std::span<const std::uint8_t>());
+    MemorySamples decoded(coding ? coding->played() : std::span<const std::uint8_t>());
     SampleSource& played = coding ? static_cast<SampleSource&>(decoded) : prepared;
     if (!write_preview_wav(*preview, facts.rate, count, played)) {
       return {false, "its prepared samples could not be read back", facts};

@@ -25,11 +25,7 @@ std::optional<SoundArray> make_sound_array(PreparedSound& sound, SampleCodec cod
   sound.rewind();
   PreparedSamples source(sound);
   if (!source.read(samples)) return std::nullopt;
-  if (codec == SampleCodec::Raw) {
-    SoundArray array{samples, {}, {}};
-    array.played = std::move(samples);
-    return array;
-  }
+  if (codec == SampleCodec::Raw) return SoundArray{std::move(samples), {}, {}};
   // The search encoder looks ahead over the samples: they are all in memory.
   AdpcmCoding coding = encode_for_firmware(samples);
   return SoundArray{

@@ -35,8 +35,10 @@ class MemorySamples : public SampleSource {
 // decoder starts.
 struct SoundArray {
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> played;
+  std::vector<std::uint8_t> decoded;  // for ADPCM; raw samples play as they are
   AdpcmStartFacts start{};
+
+  std::span<const std::uint8_t> played() const { return decoded.empty() ? bytes : decoded; }
 };
 
 // Reads every sample of `sound` (from its start) and codes them. Nothing

@@ -37,12 +37,14 @@ void write_reader(TextWriter& header, std::string_view name, std::string_view re
 
 }  // namespace
 
-bool write_far_pieces(TextWriter& header, std::string_view name, std::string_view reader,
-                      std::uint32_t bytes, SampleSource& data) {
+std::string far_reader_name(std::string_view name) { return std::string(name) + "_byte"; }
+
+bool write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
+                      SampleSource& data) {
+  const std::string reader = far_reader_name(name);
   static_assert(kFarPieceBytes == 0x4000, "the reader shifts by 14 and masks with 0x3FFF");
   const std::uint32_t pieces = piece_count(bytes);
-  header.text("/* In pieces of 16384 bytes, after the code: read byte i with " +
-              std::string(reader) +
+  header.text("/* In pieces of 16384 bytes, after the code: read byte i with " + reader +
               "(i). */\n"
               "#if defined(__AVR__) && !defined(RAMPZ)\n"
               "#error \"data in far pieces needs an AVR with more than 64 KiB of flash, such as "

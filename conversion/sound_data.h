@@ -21,8 +21,11 @@ inline constexpr std::uint32_t kFarPieceBytes = 16384;
 // True when `bytes` of data in `style` must be written in far pieces.
 bool needs_far_pieces(ArrayStyle style, std::uint32_t bytes);
 
+// The reader of far pieces named `name`: <name>_byte.
+std::string far_reader_name(std::string_view name);
+
 // The pieces <name>_0, <name>_1, ... holding `bytes` bytes from `data`, then
-// `static inline uint8_t <reader>(uint32_t i)`, byte i of them all. False
+// `static inline uint8_t <name>_byte(uint32_t i)`, byte i of them all. False
 // when the data could not be read.
-bool write_far_pieces(TextWriter& header, std::string_view name, std::string_view reader,
-                      std::uint32_t bytes, SampleSource& data);
+bool write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
+                      SampleSource& data);

@@ -92,8 +92,7 @@ bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, Sampl
   const std::uint32_t entries = array_entries(facts);
   if (needs_far_pieces(facts.style, entries)) {
     header.print("/* %s: 数据大小:%d 时间长度:%3f */\n", {facts.array, entries, seconds});
-    const std::string reader = std::string(facts.array) + "_byte";
-    const bool whole = write_far_pieces(header, facts.array, reader, entries, samples);
+    const bool whole = write_far_pieces(header, facts.array, entries, samples);
     header.text("\n#endif\n");
     return whole;
   }

@@ -107,7 +107,9 @@ bool settings_per_file(const CLI::App& app, CommandLine& line) {
     if (option == files) {
       line.perFile.push_back(current);
       pending = nullptr;
-    } else if (name == "--rate") {
+      continue;
+    }
+    if (name == "--rate") {
       CLI::detail::lexical_cast(value, current.sound.rate);
     } else if (name == "--gain") {
       CLI::detail::lexical_cast(value, current.sound.gainDb);
@@ -118,7 +120,7 @@ bool settings_per_file(const CLI::App& app, CommandLine& line) {
     } else {
       continue;
     }
-    if (option != files) pending = option;
+    pending = option;
   }
   if (pending != nullptr) {
     report_reason("wavtoh", pending->get_name() +
