@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 
+#include "audio/edge_fade.h"
 #include "audio/quantizer.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/test_support.h"
@@ -152,10 +153,43 @@ TEST(AudioFade, EndStepShrinksWithTheFadeLength) {
     const int step =
         std::max(largest_step(out.samples, 0, edge), largest_step(out.samples, n - edge, n));
     std::printf("%7g | %5d | %4d | %d\n", ms, out.samples.front(), out.samples.back(), step);
+    // Without a fade the ends stand at 128 + 128 × 0.99 (255); with any fade
+    // their gain is exactly 0, so they rest at 128.
+    const int end = ms == 0 ? 255 : 128;
+    EXPECT_EQ(out.samples.front(), end);
+    EXPECT_EQ(out.samples.back(), end);
     EXPECT_LE(step, before);
     before = step;
     if (ms == kDefaultFadeMs) {
       EXPECT_LE(step, 6);
+    }
+  }
+}
+
+TEST(AudioFade, GainIsZeroAtBothEndsAndTheSameFromEither) {
+  struct Case {
+    double ms;
+    std::uint32_t rate;
+    std::uint64_t total;
+    std::uint64_t length;  // round(ms × rate / 1000), at most half the sound
+  };
+  const Case cases[] = {{5, 8000, 8000, 40},
+                        {1, 8000, 9, 4},
+                        {10000, 8000, 101, 50},
+                        {5, 8000, 80, 40},
+                        {2.5, 44100, 1000, 110}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ms) + " ms over " + std::to_string(c.total));
+    const EdgeFade fade = make_edge_fade(c.ms, c.rate, c.total);
+    EXPECT_EQ(fade.length, c.length);
+    EXPECT_EQ(edge_fade_gain(fade, 0), 0.0);
+    EXPECT_EQ(edge_fade_gain(fade, c.total - 1), 0.0);
+    for (std::uint64_t i = 0; i < c.total; ++i) {
+      EXPECT_EQ(edge_fade_gain(fade, i), edge_fade_gain(fade, c.total - 1 - i)) << i;
+    }
+    EXPECT_LT(edge_fade_gain(fade, c.length - 1), 1.0);
+    if (2 * c.length < c.total) {  // else the two fades meet in the middle
+      EXPECT_EQ(edge_fade_gain(fade, c.length), 1.0);
     }
   }
 }
@@ -257,6 +291,37 @@ TEST(AudioQuantizer, SilenceStaysAtRestAndShortPausesAreDithered) {
       ditheredPauseSamples += out[10 + pause * 25 + 20 + i] != 128;
   }
   EXPECT_GT(ditheredPauseSamples, 25u);  // a quarter of them, on average
+}
+
+TEST(AudioQuantizer, SixteenBitSamplesRoundToTheNearestStepAndClipAtTheRails) {
+  // 128 + 128 × x rounded, x = sample / 32768; a level that rounds past 255
+  // (or below 0) is held at the rail and counted.
+  struct Case {
+    std::int16_t sample;
+    std::uint8_t byte;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {32767, 255, true},   // 255.996
+      {32640, 255, true},   // 255.5 exactly: rounds to 256, the top byte
+      {32639, 255, false},  // 255.496
+      {32512, 255, false},  // 255 exactly
+      {256, 129, false},    // 129
+      {-128, 128, false},   // 127.5 rounds up
+      {-32704, 0, false},   // 0.25
+      {-32768, 0, false},   // 0 exactly
+  };
+  std::vector<std::int16_t> samples;
+  for (const Case& c : cases) samples.push_back(c.sample);
+  const Prepared out = prepare_bytes(pcm16_wav(8000, 1, samples), plain());
+  ASSERT_EQ(out.samples.size(), std::size(cases));
+  std::uint64_t clipped = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].sample);
+    EXPECT_EQ(out.samples[i], cases[i].byte);
+    clipped += cases[i].clipped ? 1 : 0;
+  }
+  EXPECT_EQ(out.facts.clipped, clipped);
 }
 
 // ---------------------------------------------------------------- gain

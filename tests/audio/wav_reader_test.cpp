@@ -279,11 +279,46 @@ TEST(AudioWavReaderDamaged, EachSaysWhatIsWrongInOneLine) {
       {"AVI", riff({chunk("avih", "x")}, "AVI "),
        "not a WAV file: this build reads PCM and float WAV only; the Linux build reads every "
        "format libsndfile knows"},
+      {"form WAVX", riff({fmt16, chunk("data", someFrames)}, "WAVX"),
+       "not a WAV file: this build reads PCM and float WAV only; the Linux build reads every "
+       "format libsndfile knows"},
       {"4 bytes", "RIFF",
        "not a WAV file: this build reads PCM and float WAV only; the Linux build reads every "
        "format libsndfile knows"},
   };
   expect_refusals(cases);
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+TEST(AudioWavReaderLayout, TwelveBitSamplesAreTheHighBitsOfTwoBytes) {
+  // 12-bit PCM stands in 16-bit words, its value in the high 12 bits: full
+  // scale is still 32768, as libsndfile reads it too.
+  const std::int16_t words[] = {0x7ff0, -0x8000, 0x0010, -0x0010, 0x1230};
+  std::string samples;
+  for (const std::int16_t w : words) samples += le16(static_cast<std::uint16_t>(w));
+  const std::string wav =
+      riff({chunk("fmt ", fmt_payload(1, 1, 8000, 12)), chunk("data", samples)});
+  const Decoded ours = decode_with_reader(WavReader::open_memory(bytes_of(wav)));
+  EXPECT_EQ(ours.name, "WAV 16-bit");
+  ASSERT_EQ(ours.samples.size(), std::size(words));
+  for (std::size_t i = 0; i < std::size(words); ++i)
+    EXPECT_EQ(ours.samples[i], words[i] / 32768.0f);
+
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "twelve.wav", wav);
+  EXPECT_EQ(decode_with_libsndfile(dir / "twelve.wav").samples, ours.samples);
+}
+
+TEST(AudioWavReaderLayout, AnEmptyDataChunkHoldsNoFramesWhateverFollowsIt) {
+  const std::string wav = riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", ""),
+                                chunk("LIST", "INFOISFT" + le32(4) + "tool")});
+  WavReader reader = WavReader::open_memory(bytes_of(wav));
+  EXPECT_EQ(reader.format().statedFrames, 0);
+  EXPECT_TRUE(decode_with_reader(std::move(reader)).samples.empty());
+  EXPECT_EQ(refusal_for_bytes(wav), "no audio frames");
 }
 
 TEST(AudioWavReaderDamaged, ALengthItsWriterCouldNotKnowRunsToTheEnd) {
