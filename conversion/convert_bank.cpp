@@ -1,7 +1,6 @@
 #include "conversion/convert_bank.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,7 +10,6 @@
 #include "conversion/convert_sound.h"
 #include "conversion/preview_wav.h"
 #include "conversion/sound_array.h"
-#include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
 namespace {
@@ -140,16 +138,9 @@ BankResult convert_bank(const BankJob& job) {
   std::vector<std::unique_ptr<TextWriter>> previews;
   if (!write_previews(job, arrays, result.entries, previews, result.reason)) return result;
   // The header first: a preview is worth nothing without it.
-  if (!header.close()) {
-    result.reason = "cannot write " + job.header + ": " + system_reason(errno);
-    return result;
-  }
-  for (const std::unique_ptr<TextWriter>& preview : previews) {
-    if (!preview->close()) {
-      result.reason = "cannot write " + preview->name() + ": " + system_reason(errno);
-      return result;
-    }
-  }
-  result.written = true;
+  std::vector<TextWriter*> outputs{&header};
+  for (const std::unique_ptr<TextWriter>& preview : previews) outputs.push_back(preview.get());
+  result.reason = commit_outputs(outputs);
+  result.written = result.reason.empty();
   return result;
 }

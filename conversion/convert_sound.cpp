@@ -35,6 +35,16 @@ std::string create_failure(const TextWriter& file) {
   return "cannot create " + file.name() + ": " + system_reason(file.open_error());
 }
 
+std::string commit_outputs(std::span<TextWriter* const> files) {
+  for (TextWriter* file : files) {
+    if (!file->flush()) return "cannot write " + file->name() + ": " + system_reason(errno);
+  }
+  for (TextWriter* file : files) {
+    if (!file->close()) return "cannot write " + file->name() + ": " + system_reason(errno);
+  }
+  return {};
+}
+
 std::string source_name_for_comment(const std::string& input, Encoding text) {
   std::string name =
       input == "-" ? std::string("standard input") : std::string(last_component(input));
@@ -128,10 +138,10 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     }
   }
   // The header first: a preview is worth nothing without it.
-  if (!header.close())
-    return {false, "cannot write " + job.header + ": " + system_reason(errno), facts};
-  if (preview && !preview->close()) {
-    return {false, "cannot write " + job.preview + ": " + system_reason(errno), facts};
+  std::vector<TextWriter*> outputs{&header};
+  if (preview) outputs.push_back(&*preview);
+  if (std::string problem = commit_outputs(outputs); !problem.empty()) {
+    return {false, std::move(problem), facts};
   }
   return {true, {}, facts, headerFacts.arrayBytes};
 }

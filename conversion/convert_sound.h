@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "audio/prepared_sound.h"
@@ -42,6 +43,10 @@ std::string not_replaceable(const std::string& path);
 
 // Why `file` could not be created, one line of English.
 std::string create_failure(const TextWriter& file);
+
+// Writes out every file, then puts each in place in turn: a file that does
+// not fit on the disk leaves every name as it was. Why not, or "".
+std::string commit_outputs(std::span<TextWriter* const> files);
 
 // A job's outputs that must not be replaced (a device, a pipe): why, or "".
 std::string outputs_problem(const SoundJob& job);

@@ -217,6 +217,57 @@ TEST_F(Bank, NamesThatWouldBreakItAreRefused) {
   }
 }
 
+// A sound's settings hold from where they are given: a file before the
+// first --rate, --gain, --fade or --codec gets the default, exactly as it
+// would alone.
+TEST_F(Bank, ASettingDoesNotReachTheFilesBeforeIt) {
+  struct Case {
+    std::string option;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"--fade", "0"}, {"--gain", "-6"}, {"--rate", "6000"}, {"--codec", "adpcm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TempDir dir;
+    write_file(dir / "a.wav", pcm8_mono(ramp(3000, 7)));
+    write_file(dir / "b.wav", pcm8_mono(ramp(3000, 7)));
+    fs::create_directory(dir / "both");
+    fs::create_directory(dir / "alone");
+    ASSERT_EQ(
+        wavtoh(dir, {"--bank", "s.h", "--preview", "both", "a.wav", c.option, c.value, "b.wav"})
+            .exitStatus,
+        0);
+    ASSERT_EQ(wavtoh(dir, {"--bank", "s.h", "--preview", "alone", "a.wav", "b.wav"}).exitStatus, 0);
+    EXPECT_EQ(read_file(dir / "both/s_a.wav"), read_file(dir / "alone/s_a.wav"));
+    EXPECT_NE(read_file(dir / "both/s_b.wav"), read_file(dir / "alone/s_b.wav"));
+  }
+}
+
+// A bank compiles as C89 whatever its name: a header named with a digit
+// first gives names that start with "bank_" (an identifier cannot start
+// with a digit), and the enum's last constant has no comma after it.
+TEST_F(Bank, CompilesAsC89WhenItsNameStartsWithADigit) {
+  REQUIRE_TOOL("gcc", "gcc");
+  TempDir dir;
+  write_file(dir / "door.wav", pcm8_mono(ramp(300, 7)));
+  write_file(dir / "bell.wav", pcm8_mono(ramp(200, 3)));
+  const RunResult run = wavtoh(
+      dir, {"--bank", "0sounds.h", "--style", "c", "door.wav", "--codec", "adpcm", "bell.wav"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("door.wav -> 0sounds.h as BANK_0SOUNDS_DOOR:"), std::string::npos)
+      << run.out;
+  write_file(dir / "player.c",
+             "#include \"0sounds.h\"\n"
+             "unsigned long last_byte(void) {\n"
+             "  struct wavtoh_sound sound;\n"
+             "  BANK_0SOUNDS_GET(BANK_0SOUNDS_BELL, &sound);\n"
+             "  return BANK_0SOUNDS_BYTE(sound.offset + sound.bytes - 1) + BANK_0SOUNDS_COUNT;\n"
+             "}\n");
+  shell("cd " + quoted(dir.path()) +
+        " && gcc -std=c89 -pedantic-errors -Wall -Wextra -Werror -c player.c 2>&1");
+}
+
 // avr-gcc takes no array above 32767 bytes: a larger bank in the flash style
 // is written (compilers with `flash` take it) with a note on what to use.
 TEST_F(Bank, ALargeFlashBankIsWrittenWithANote) {

@@ -5,6 +5,7 @@
 // and from sox, ffmpeg and iconv, never from an earlier run of wavtoh.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -212,6 +213,7 @@ class CommandLineOptions : public CommandLineTest {};
 class CommandLineInput : public CommandLineTest {};
 class CommandLineCodec : public CommandLineTest {};
 class CommandLineFit : public CommandLineTest {};
+class CommandLineSummary : public CommandLineTest {};
 
 // The value of `#define NAME value` in a header; nothing when it is not there.
 std::optional<std::uint64_t> defined(const std::string& header, const std::string& name) {
@@ -632,6 +634,47 @@ TEST_F(CommandLineNames, TwoChineseNamesMakeTwoArrays) {
   EXPECT_NE(both.find("wav_e8ada6e68aa5[]"), std::string::npos);
 }
 
+TEST_F(CommandLineSummary, ThePeakIsTwentyLog10OfTheLoudestSample) {
+  // A 16-bit sound at the output rate with its loudest sample in the middle,
+  // past the fades: the peak the line tells is 20 log10 of that sample over
+  // full scale (32768), after the gain, to one decimal.
+  struct Case {
+    std::int16_t loudest;
+    std::vector<std::string> options;
+    double gainDb;
+  };
+  const Case cases[] = {
+      {16384, {}, 0},                  // -6.0
+      {3277, {}, 0},                   // -20.0
+      {-8192, {"--gain", "3"}, 3},     // -9.0
+      {1000, {"--gain", "-40"}, -40},  // -70.3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loudest);
+    TempDir dir;
+    std::string data;
+    for (int i = 0; i < 2000; ++i) {
+      const std::int16_t v = i == 1000 ? c.loudest : static_cast<std::int16_t>(c.loudest / 4);
+      data += le16(static_cast<std::uint16_t>(v));
+    }
+    write_file(dir / "x.wav",
+               riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", data)}));
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("x.wav");
+    const RunResult run = wavtoh(dir, arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "peak %.1f dBFS,",
+                  20 * std::log10(std::abs(c.loudest) / 32768.0) + c.gainDb);
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out << " lacks " << expected;
+  }
+  // Silence has no peak at all.
+  TempDir dir;
+  write_file(dir / "x.wav", pcm8_mono(std::string(100, '\x80')));
+  const RunResult silent = wavtoh(dir, {"x.wav"});
+  EXPECT_NE(silent.out.find("peak -inf dBFS,"), std::string::npos) << silent.out;
+}
+
 TEST_F(CommandLineOutputs, SeveralFilesIntoAFolder) {
   TempDir dir;
   fs::create_directories(dir / "out");
@@ -713,6 +756,101 @@ TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
   ASSERT_EQ(wavtoh(dir, {"x.wav"}).exitStatus, 0);
   EXPECT_TRUE(read_file(dir / "wav_x.h").starts_with("/*\r\n"));
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h"}));
+}
+
+// The command prefix that runs the program with a small, empty file system
+// mounted on `folder` (of its working folder) in a mount namespace of its
+// own, gone with it: a full disk under that folder alone. `then` runs
+// before the program, in the same shell.
+std::string on_a_full_disk(const std::string& folder, const std::string& then = "") {
+  return "unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=16k tmpfs " + folder +
+         " && " + then + "exec \"$0\" \"$@\"'";
+}
+
+bool can_mount_a_full_disk() {
+  if (geteuid() != 0) return false;
+  TempDir probe;
+  return run_shell("cd " + quoted(probe.path()) + " && mkdir small && " + on_a_full_disk("small") +
+                   " true") == 0;
+}
+
+TEST_F(CommandLineOutputs, PosixAFullDiskUnderAnyOutputKeepsTheEarlierHeader) {
+  // Every output is written whole before any is put in place: a preview or
+  // a temporary file that does not fit fails the run, and the header of an
+  // earlier run stays as it was.
+  if (!can_mount_a_full_disk()) GTEST_SKIP() << "mounting a file system needs root and unshare";
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::string header;  // the earlier header, which must stay
+    std::string prefix;
+    std::string named;  // in the line on standard error
+  };
+  const Case cases[] = {
+      {"the preview's folder is full",
+       {"--preview", "small/p.wav", "x.wav"},
+       "wav_x.h",
+       on_a_full_disk("small"),
+       "small/p.wav: No space left on device"},
+      {"a bank's preview folder is full",
+       {"--bank", "sounds.h", "--preview", "small", "x.wav"},
+       "sounds.h",
+       on_a_full_disk("small"),
+       "small/sounds_x.wav: No space left on device"},
+      {"the temporary folder is full",
+       {"x.wav"},
+       "wav_x.h",
+       on_a_full_disk("small", "TMPDIR=$PWD/small; export TMPDIR; "),
+       "the temporary file: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "small");
+    write_file(dir / "x.wav", pcm8_mono(ramp(20000)));  // a preview of 20044 bytes
+    write_file(dir / c.header, "an earlier header\n");
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.asUser = c.prefix;
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_TRUE(read_file(dir / c.header) == "an earlier header\n") << "it was replaced";
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "small", c.header}))
+        << "no temporary left";
+  }
+}
+
+TEST_F(CommandLineOutputs, PosixAPreviewThatCannotBePutInPlaceFailsTheRun) {
+  // Written whole, the preview cannot be renamed into an append-only folder
+  // (nothing may leave one, a temporary name included): the run says so and
+  // fails, for one sound and for a bank.
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder append-only needs root";
+  REQUIRE_TOOL("chattr", "e2fsprogs");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string preview;
+  };
+  const Case cases[] = {
+      {{"--preview", "heard/p.wav", "x.wav"}, "heard/p.wav"},
+      {{"--bank", "sounds.h", "--preview", "heard", "x.wav"}, "heard/sounds_x.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preview);
+    TempDir dir;
+    fs::create_directory(dir / "heard");
+    write_file(dir / "x.wav", pcm8_mono(ramp(300)));
+    if (run_shell("chattr +a " + quoted(dir / "heard") + " 2>/dev/null") != 0) {
+      GTEST_SKIP() << "the temporary folder's file system keeps no inode flags";
+    }
+    const RunResult run = wavtoh(dir, c.arguments);
+    run_shell("chattr -a " + quoted(dir / "heard"));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot write " + c.preview), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / c.preview));
+  }
 }
 
 TEST_F(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
