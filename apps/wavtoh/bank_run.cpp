@@ -89,7 +89,9 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
   job.text = line.text;
   std::error_code error;
   if (!line.preview.empty() && !fs::is_directory(line.preview, error)) {
-    report_reason("wavtoh", line.preview + ": with --bank, --preview names a folder");
+    const bool missing = !fs::exists(line.preview, error);
+    report_reason("wavtoh", line.preview + (missing ? ": there is no such folder; " : ": ") +
+                                "with --bank, --preview names a folder");
     return std::nullopt;
   }
   std::map<std::string, std::string> inputOfId;

@@ -25,6 +25,11 @@ bool is_folder(const std::string& path) {
   return !path.empty() && fs::is_directory(path, error);
 }
 
+bool exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
 std::string inside(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
@@ -57,7 +62,8 @@ bool outputs_fit(const CommandLine& line) {
   if (line.files.size() < 2) return true;
   for (const std::string* path : {&line.output, &line.preview}) {
     if (!path->empty() && !is_folder(*path)) {
-      report_reason("wavtoh", *path + ": with several files, -o and --preview name a folder");
+      report_reason("wavtoh", *path + (exists(*path) ? ": " : ": there is no such folder; ") +
+                                  "with several files, -o and --preview name a folder");
       return false;
     }
   }
