@@ -71,8 +71,12 @@ std::string size_problem(std::string_view text) {
 std::optional<double> parse_decimal(std::string_view text, bool whole) {
   // from_chars takes no '+', and would take "inf" and "nan": only a digit or
   // the decimal point may follow the sign.
-  if (text.starts_with('+')) text.remove_prefix(1);
-  const std::size_t first = text.starts_with('-') ? 1 : 0;
+  std::size_t first = 0;
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+  } else if (text.starts_with('-')) {
+    first = 1;
+  }
   if (first >= text.size() || !((text[first] >= '0' && text[first] <= '9') || text[first] == '.')) {
     return std::nullopt;
   }

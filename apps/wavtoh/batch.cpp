@@ -86,6 +86,17 @@ void print_converted(TextWriter& console, const SoundJob& job, const SoundResult
               sound_summary(result.facts, job.codec, result.arrayBytes) + "\r\n");
 }
 
+// On standard error, after the line (and with -q too): what the user should
+// know about a sound that converted.
+void report_notes(const SoundJob& job, const SoundResult& result) {
+  if (const std::string note = gain_note(result.facts); !note.empty()) {
+    report_reason("wavtoh: " + job.input, note);
+  }
+  if (const std::string note = large_array_note(job.style, result.arrayBytes); !note.empty()) {
+    report_reason("wavtoh: " + job.header, note);
+  }
+}
+
 // --fit: decodes the input once, measures every candidate, prints the table
 // and converts with the best that fits.
 SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
@@ -147,6 +158,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
       continue;
     }
     if (!line.quiet) print_converted(console, job, result);
+    report_notes(job, result);
   }
   const bool consoleWritten = console.flush();
   return allConverted && consoleWritten ? 0 : 1;
