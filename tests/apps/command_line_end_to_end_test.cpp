@@ -867,7 +867,10 @@ TEST_F(CommandLineOptions, EveryNumberIsDecimal) {
     write_file(dir / "a.wav", pcm8_mono(ramp(100)));
     write_file(dir / "long.wav", pcm8_mono(ramp(20000)));
     const RunResult run = wavtoh(dir, c.arguments);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    if (run.exitStatus != 0) {
+      ADD_FAILURE() << "status " << run.exitStatus << ": " << run.err;
+      continue;
+    }
     EXPECT_NE(read_file(dir / c.header).find(c.holds), std::string::npos);
   }
 }
