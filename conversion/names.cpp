@@ -60,8 +60,7 @@ std::string array_name_problem(std::string_view name) {
   if (name.starts_with('_')) {
     return quoted + " starts with _, as the compiler's own names do; start it with a letter";
   }
-  if (std::find(std::begin(kHeaderNames), std::end(kHeaderNames), name) !=
-      std::end(kHeaderNames)) {
+  if (std::find(std::begin(kHeaderNames), std::end(kHeaderNames), name) != std::end(kHeaderNames)) {
     return quoted + " is a name the header or its includes use already";
   }
   return "";

@@ -61,7 +61,8 @@ std::string size_problem(std::string_view text) {
   switch (read_size(text).reading) {
     case SizeReading::Size: return "";
     case SizeReading::TooLarge:
-      return "more than the largest size, " + std::to_string(kLargestSize) + " bytes (4 GiB less 1)";
+      return "more than the largest size, " + std::to_string(kLargestSize) +
+             " bytes (4 GiB less 1)";
     case SizeReading::Zero: return "not a size above 0 bytes";
     case SizeReading::NotASize: break;
   }

@@ -177,8 +177,9 @@ bool each_given_once(const CLI::App& app) {
 std::string parse_error_reason(const CLI::App& app, const CLI::ParseError& error) {
   for (const std::string& extra : app.remaining()) {
     if (extra.size() > 1 && extra[0] == '-') {
-      return "unknown option " + extra + " (a FILE whose name starts with - goes after --: "
-             "wavtoh [options] -- " + extra + ")";
+      const std::string example = "wavtoh [options] -- " + extra;
+      return "unknown option " + extra +
+             " (a FILE whose name starts with - goes after --: " + example + ")";
     }
   }
   return std::string(error.what()) + " (see wavtoh --help)";

@@ -68,8 +68,8 @@ TEST(AudioBadInput, ATemporaryFileThatCannotBeMadeNamesItsFolder) {
   } else {
     unsetenv("TMPDIR");
   }
-  EXPECT_EQ(reason, "cannot create a temporary file in " + missing + " (TMPDIR): " +
-                        std::strerror(ENOENT));
+  EXPECT_EQ(reason,
+            "cannot create a temporary file in " + missing + " (TMPDIR): " + std::strerror(ENOENT));
 }
 
 TEST(AudioBadInput, OptionsOutsideTheirRange) {
