@@ -54,7 +54,7 @@ std::FILE* open_regular_file(const std::string& path) {
   if (file == nullptr) throw SoundError(system_reason("cannot open the file", errno));
   if (!regular(_fileno(file))) {
     std::fclose(file);
-    throw SoundError("not a regular file");
+    throw SoundError(kNotRegularFile);
   }
   return file;
 }
@@ -83,7 +83,7 @@ std::FILE* open_regular_file(const std::string& path) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     const bool folder = S_ISDIR(status.st_mode);
     close(fd);
-    throw SoundError(folder ? "a folder, not a sound file" : "not a regular file");
+    throw SoundError(folder ? "a folder, not a sound file" : kNotRegularFile);
   }
   std::FILE* file = nullptr;
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");

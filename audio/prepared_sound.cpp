@@ -1,5 +1,6 @@
 #include "audio/prepared_sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -44,10 +45,19 @@ std::string options_problem(const SoundOptions& options) {
   return "";
 }
 
+double normalized_peak(const SoundOptions& options) {
+  return options.dither == Dither::Tpdf ? kNormalizedPeakTpdf : kNormalizedPeakPlain;
+}
+
+// The gain normalizing needs for `peak`, in dB.
+double normalize_wanted_db(const SoundOptions& options, double peak) {
+  return peak > 0 ? 20.0 * std::log10(normalized_peak(options) / peak) : 0.0;
+}
+
 double linear_gain(const SoundOptions& options, double peak) {
   if (!options.normalize) return std::pow(10.0, options.gainDb / 20.0);
   if (peak <= 0) return 1;  // silence stays silence
-  return (options.dither == Dither::Tpdf ? kNormalizedPeakTpdf : kNormalizedPeakPlain) / peak;
+  return std::min(normalized_peak(options) / peak, std::pow(10.0, kMaxNormalizeBoostDb / 20.0));
 }
 
 PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
@@ -106,6 +116,8 @@ PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
   facts.rate = options.rate;
   facts.sampleCount = count;
   facts.gainDb = 20.0 * std::log10(shaping.gain);
+  facts.normalized = options.normalize;
+  if (options.normalize) facts.normalizeWantedDb = normalize_wanted_db(options, signal.peak);
   facts.peak = quantized.peak;
   facts.clipped = quantized.clipped;
   facts.dithered = shaping.dither;

@@ -19,6 +19,9 @@ struct SoundFacts {
   std::uint32_t rate = 0;         // of the samples
   std::uint64_t sampleCount = 0;  // inputFrames × rate / inputRate, rounded
   double gainDb = 0;              // applied: the one asked for, or the one normalizing chose
+  bool normalized = false;        // normalizing chose gainDb
+  double normalizeWantedDb = 0;   // what normalizing needed; above kMaxNormalizeBoostDb,
+                                  // gainDb is that limit
   double peak = 0;                // largest magnitude after gain and fade, before rounding and
                                   // clipping; 1.0 is full scale (128 steps from 128)
   std::uint64_t clipped = 0;      // samples that had to be set to 0 or 255

@@ -70,12 +70,33 @@ std::string sndfile_reason(const char* text) {
   return reason;
 }
 
-std::string open_failure(const char* sndfileReason) {
+// What a file's first bytes look like, said when libsndfile gives a reason
+// that is not one.
+std::string first_bytes_look(std::span<const std::uint8_t> head) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < std::min<std::size_t>(head.size(), 4); ++i) {
+    if (i > 0) hex += ' ';
+    hex += kDigits[head[i] >> 4];
+    hex += kDigits[head[i] & 0x0F];
+  }
+  if (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) {
+    return "it starts like an MPEG audio frame (" + hex + ") but no frame of it decodes";
+  }
+  return "it starts with the bytes " + hex + ", of no format it knows";
+}
+
+std::string open_failure(const char* sndfileReason, std::span<const std::uint8_t> head) {
   const std::string reason = sndfile_reason(sndfileReason);
   // What libsndfile says when the header's sample rate is 0 (or, read as a
   // signed number, negative); the channel count has reasons of its own.
   if (reason.find("SF_INFO struct incomplete") != std::string::npos) {
     return "the header gives an impossible sample rate (0 Hz, or 2^31 Hz and over)";
+  }
+  // Said when its MPEG decoder finds no frame where a frame's header seemed
+  // to start; the file is a regular one, read already.
+  if (reason.find("possibly a pipe") != std::string::npos) {
+    return "not a sound file libsndfile can read: " + first_bytes_look(head);
   }
   return "not a sound file libsndfile can read: " + reason;
 }
@@ -129,7 +150,7 @@ int open_descriptor(const std::string& path) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     const bool folder = S_ISDIR(status.st_mode);
     close(fd);
-    throw SoundError(folder ? "a folder, not a sound file" : "not a regular file");
+    throw SoundError(folder ? "a folder, not a sound file" : kNotRegularFile);
   }
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
@@ -190,11 +211,13 @@ SoundDecoder SoundDecoder::open_path(const std::string& path) {
     close(fd);
     throw SoundError("empty file (0 bytes)");
   }
+  std::array<std::uint8_t, 4> head{};
+  const std::size_t headBytes = read_descriptor_at(fd, 0, head);
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (file == nullptr) {
     // libsndfile closes the descriptor it was given to close even when it fails.
-    throw SoundError(open_failure(sf_strerror(nullptr)));
+    throw SoundError(open_failure(sf_strerror(nullptr), std::span(head).first(headBytes)));
   }
   const ReadAt readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     return read_descriptor_at(fd, offset, buffer);
@@ -209,7 +232,7 @@ SoundDecoder SoundDecoder::open_memory(std::span<const std::uint8_t> bytes) {
   SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, memory.get());
-  if (file == nullptr) throw SoundError(open_failure(sf_strerror(nullptr)));
+  if (file == nullptr) throw SoundError(open_failure(sf_strerror(nullptr), bytes));
   const ReadAt readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     if (offset >= bytes.size()) return std::size_t{0};
     const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - offset);

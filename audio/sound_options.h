@@ -24,3 +24,7 @@ inline constexpr std::uint32_t kMinSoundRate = 1000;
 inline constexpr std::uint32_t kMaxSoundRate = 768000;
 // Gains accepted, in dB.
 inline constexpr double kMaxGainDb = 100;
+// Normalizing makes a sound at most this much louder: a nearly silent one
+// (dither noise, hum) would come out as full-scale noise. Softer it makes a
+// sound as much as needed; a float file may hold samples far over full scale.
+inline constexpr double kMaxNormalizeBoostDb = 40;

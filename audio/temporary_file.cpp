@@ -58,9 +58,11 @@ std::FILE* open_unnamed_temporary_file() {
 
 namespace {
 
+constexpr const char* kDefaultFolder = "/tmp";
+
 std::string temporary_folder() {
   const char* dir = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
-  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+  return dir != nullptr && dir[0] != '\0' ? dir : kDefaultFolder;
 }
 
 int open_nameless(const std::string& dir) {
@@ -78,13 +80,18 @@ int open_nameless(const std::string& dir) {
 }  // namespace
 
 std::FILE* open_unnamed_temporary_file() {
-  const int fd = open_nameless(temporary_folder());
+  const std::string folder = temporary_folder();
+  const int fd = open_nameless(folder);
   std::FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
   if (file == nullptr) {
     const int error = errno;
     if (fd >= 0) close(fd);
+    // The folder named, and where it came from: a TMPDIR left over from
+    // elsewhere is the usual cause.
+    const bool fromEnvironment = folder != kDefaultFolder;
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the tools run one thread
-    throw SoundError("cannot create a temporary file: " + std::string(std::strerror(error)));
+    throw SoundError("cannot create a temporary file in " + folder +
+                     (fromEnvironment ? " (TMPDIR): " : ": ") + std::strerror(error));
   }
   return file;
 }

@@ -1,5 +1,8 @@
 #include "conversion/names.h"
 
+#include <algorithm>
+#include <iterator>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -14,7 +17,54 @@ bool is_identifier_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The keywords of C (to C23) and C++ (to C++20) that start with a letter;
+// those that start with _ (_Bool, _Atomic) are refused with every name that
+// does. Sorted, for binary_search.
+constexpr std::string_view kKeywords[] = {
+    "alignas",      "alignof",      "and",           "and_eq",      "asm",
+    "auto",         "bitand",       "bitor",         "bool",        "break",
+    "case",         "catch",        "char",          "char16_t",    "char32_t",
+    "char8_t",      "class",        "co_await",      "co_return",   "co_yield",
+    "compl",        "concept",      "const",         "const_cast",  "consteval",
+    "constexpr",    "constinit",    "continue",      "decltype",    "default",
+    "delete",       "do",           "double",        "dynamic_cast", "else",
+    "enum",         "explicit",     "export",        "extern",      "false",
+    "float",        "for",          "friend",        "goto",        "if",
+    "inline",       "int",          "long",          "mutable",     "namespace",
+    "new",          "noexcept",     "not",           "not_eq",      "nullptr",
+    "operator",     "or",           "or_eq",         "private",     "protected",
+    "public",       "register",     "reinterpret_cast", "requires", "restrict",
+    "return",       "short",        "signed",        "sizeof",      "static",
+    "static_assert", "static_cast", "struct",        "switch",      "template",
+    "this",         "thread_local", "throw",         "true",        "try",
+    "typedef",      "typeid",       "typename",      "typeof",      "typeof_unqual",
+    "union",        "unsigned",     "using",         "virtual",     "void",
+    "volatile",     "wchar_t",      "while",         "xor",         "xor_eq"};
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
+
+// What a header of the command line declares or includes besides its own
+// names: the `flash` keyword, main(), which the firmware has, and the names
+// of <avr/pgmspace.h> and <stdint.h> the avr-gcc style and its far reader use.
+constexpr std::string_view kHeaderNames[] = {
+    "NULL",           "PROGMEM",         "RAMPZ",          "flash",    "main",
+    "memcpy_P",       "pgm_get_far_address", "pgm_read_byte", "pgm_read_byte_far",
+    "uint32_t",       "uint8_t",         "uint_farptr_t"};
+
 }  // namespace
+
+std::string array_name_problem(std::string_view name) {
+  const std::string quoted(name);
+  if (std::binary_search(std::begin(kKeywords), std::end(kKeywords), name)) {
+    return quoted + " is a keyword of C or C++";
+  }
+  if (name.starts_with('_')) {
+    return quoted + " starts with _, as the compiler's own names do; start it with a letter";
+  }
+  if (std::find(std::begin(kHeaderNames), std::end(kHeaderNames), name) != std::end(kHeaderNames)) {
+    return quoted + " is a name the header or its includes use already";
+  }
+  return "";
+}
 
 TypedPath read_typed_path(std::FILE* in) {
   int c = std::getc(in);

@@ -7,7 +7,6 @@
 #include "apps/wavtoh/sound_summary.h"
 #include "conversion/convert_bank.h"
 #include "conversion/names.h"
-#include "conversion/sound_data.h"
 #include "conversion/sound_header.h"
 #include "textout/diagnostics.h"
 
@@ -89,7 +88,9 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
   job.text = line.text;
   std::error_code error;
   if (!line.preview.empty() && !fs::is_directory(line.preview, error)) {
-    report_reason("wavtoh", line.preview + ": with --bank, --preview names a folder");
+    const bool missing = !fs::exists(line.preview, error);
+    report_reason("wavtoh", line.preview + (missing ? ": there is no such folder; " : ": ") +
+                                "with --bank, --preview names a folder");
     return std::nullopt;
   }
   std::map<std::string, std::string> inputOfId;
@@ -151,12 +152,13 @@ int run_bank(const CommandLine& line, TextWriter& console) {
                 (count == 1 ? " sound, " : " sounds, ") + std::to_string(result.bytes) +
                 " bytes of data\r\n");
   }
-  if (line.style == ArrayStyle::Flash && result.bytes > kLargestNearArray) {
-    // Written all the same: compilers with the `flash` keyword take it.
-    report_reason("wavtoh: " + job->header,
-                  "note: " + std::to_string(result.bytes) +
-                      " bytes in one flash array, more than the 32767 avr-gcc takes; "
-                      "--style avr-gcc writes them in far pieces");
+  for (std::size_t k = 0; k < result.entries.size(); ++k) {
+    if (const std::string note = gain_note(result.entries[k].facts); !note.empty()) {
+      report_reason("wavtoh: " + job->entries[k].input, note);
+    }
+  }
+  if (const std::string note = large_array_note(line.style, result.bytes); !note.empty()) {
+    report_reason("wavtoh: " + job->header, note);
   }
   return console.flush() ? 0 : 1;
 }

@@ -25,6 +25,11 @@ bool is_folder(const std::string& path) {
   return !path.empty() && fs::is_directory(path, error);
 }
 
+bool exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
 std::string inside(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
@@ -57,7 +62,8 @@ bool outputs_fit(const CommandLine& line) {
   if (line.files.size() < 2) return true;
   for (const std::string* path : {&line.output, &line.preview}) {
     if (!path->empty() && !is_folder(*path)) {
-      report_reason("wavtoh", *path + ": with several files, -o and --preview name a folder");
+      report_reason("wavtoh", *path + (exists(*path) ? ": " : ": there is no such folder; ") +
+                                  "with several files, -o and --preview name a folder");
       return false;
     }
   }
@@ -78,6 +84,17 @@ std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
 void print_converted(TextWriter& console, const SoundJob& job, const SoundResult& result) {
   console.raw(job.input + " -> " + job.header + ": " +
               sound_summary(result.facts, job.codec, result.arrayBytes) + "\r\n");
+}
+
+// On standard error, after the line (and with -q too): what the user should
+// know about a sound that converted.
+void report_notes(const SoundJob& job, const SoundResult& result) {
+  if (const std::string note = gain_note(result.facts); !note.empty()) {
+    report_reason("wavtoh: " + job.input, note);
+  }
+  if (const std::string note = large_array_note(job.style, result.arrayBytes); !note.empty()) {
+    report_reason("wavtoh: " + job.header, note);
+  }
 }
 
 // --fit: decodes the input once, measures every candidate, prints the table
@@ -141,6 +158,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
       continue;
     }
     if (!line.quiet) print_converted(console, job, result);
+    report_notes(job, result);
   }
   const bool consoleWritten = console.flush();
   return allConverted && consoleWritten ? 0 : 1;

@@ -5,7 +5,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
+#include "conversion/names.h"
 #include "conversion/size_argument.h"
 #include "textout/diagnostics.h"
 
@@ -20,27 +22,33 @@ CLI::Validator identifier() {
           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         };
         const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        if (name.empty() || !letter(name[0])) return "must start with a letter or _";
+        if (name.empty() || !letter(name[0])) return "must start with a letter";
         for (char c : name) {
           if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
         }
-        return {};
+        return array_name_problem(name);
       },
       "C IDENTIFIER");
 }
 
-// A number from `low` to `high`, said plainly when it is not one. NaN is no
-// number here: it would pass a plain comparison and then fail every file.
+// A decimal number from `low` to `high`, said plainly when it is not one. A
+// whole number is written back without its leading zeros: CLI11 would read
+// "010000" as octal, where every number here is decimal.
 template <typename Number>
 CLI::Validator within(Number low, Number high, const char* unit) {
   std::ostringstream description;
   description << "from " << low << " to " << high << " " << unit;
   const std::string range = description.str();
+  constexpr bool whole = std::is_integral_v<Number>;
   return CLI::Validator(
       [low, high, range](std::string& input) -> std::string {
-        Number value{};
-        if (!CLI::detail::lexical_cast(input, value)) return input + " is not a number " + range;
-        if (!(value >= low && value <= high)) return input + " is not " + range;
+        const std::optional<double> value = parse_decimal(input, whole);
+        if (!value) {
+          return input + (whole ? " is not a whole decimal number " : " is not a decimal number ") +
+                 range;
+        }
+        if (!(*value >= low && *value <= high)) return input + " is not " + range;
+        if constexpr (whole) input = std::to_string(static_cast<Number>(*value));
         return {};
       },
       range);
@@ -62,15 +70,16 @@ constexpr const char* kPerSoundOptions[] = {"--rate", "--gain", "--fade", "--cod
 void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
   // The audio front end's own limits: a value it would refuse for every file
-  // is a mistake on the command line.
+  // is a mistake on the command line. A transform, not a check: a check's
+  // changes to the text are dropped.
   app.add_option("--rate", line.sound.rate, "output rate in Hz")
-      ->check(within(kMinSoundRate, kMaxSoundRate, "Hz"));
+      ->transform(within(kMinSoundRate, kMaxSoundRate, "Hz"));
   app.add_option("--gain", line.sound.gainDb, "gain in dB")
-      ->check(within(-kMaxGainDb, kMaxGainDb, "dB"));
+      ->transform(within(-kMaxGainDb, kMaxGainDb, "dB"));
   app.add_flag("--normalize", line.sound.normalize, "loudest sample to full scale")
       ->excludes("--gain");
   app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
-      ->check(within(0.0, 10000.0, "ms"));
+      ->transform(within(0.0, 10000.0, "ms"));
   app.add_option("--dither", words.dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
   app.add_option("--style", words.style, "flash, avr-gcc or c")
       ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
@@ -89,7 +98,8 @@ void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
 
 // Each file's settings in a bank: every per-sound option's value as it
 // stood when the file came, walking the arguments in their order. The
-// values passed their checks when they were parsed.
+// values passed their checks when they were parsed (whole numbers written
+// back in decimal).
 bool settings_per_file(const CLI::App& app, CommandLine& line) {
   SoundSettings current;
   current.sound = line.sound;
@@ -162,6 +172,19 @@ bool each_given_once(const CLI::App& app) {
   return true;
 }
 
+// CLI11's reason, but for an unknown option: that one first, since CLI11
+// names the FILE missing instead when the option was meant as one (-x.mp3).
+std::string parse_error_reason(const CLI::App& app, const CLI::ParseError& error) {
+  for (const std::string& extra : app.remaining()) {
+    if (extra.size() > 1 && extra[0] == '-') {
+      const std::string example = "wavtoh [options] -- " + extra;
+      return "unknown option " + extra +
+             " (a FILE whose name starts with - goes after --: " + example + ")";
+    }
+  }
+  return std::string(error.what()) + " (see wavtoh --help)";
+}
+
 }  // namespace
 
 std::optional<CommandLine> parse_command_line(int argc, char** argv) {
@@ -174,7 +197,7 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // One line, as for every other refusal.
-    report_reason("wavtoh", std::string(error.what()) + " (see wavtoh --help)");
+    report_reason("wavtoh", parse_error_reason(app, error));
     return std::nullopt;
   }
   if (!line.name.empty() && line.files.size() > 1 && line.bank.empty()) {
@@ -184,9 +207,7 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
   if (app.count("--fit") > 0) {
     line.fit = parse_size(words.fit);
     if (!line.fit) {
-      report_reason("wavtoh", "--fit " + words.fit +
-                                  ": not a size in bytes above 0, such as 30000, 30K, 32KiB "
-                                  "or 0x7800");
+      report_reason("wavtoh", "--fit " + words.fit + ": " + size_problem(words.fit));
       return std::nullopt;
     }
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <optional>
@@ -147,11 +148,12 @@ struct ConvertedLine {
   std::string seconds;
   std::string codec;
   std::uint64_t bytes;
+  std::string gain;  // "+11.9": said when a gain was asked for or normalizing chose one
 };
 
 std::vector<ConvertedLine> converted_lines(const std::string& out) {
   static const std::regex kLine(
-      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped, (raw|adpcm) (\d+) bytes\r$)");
+      R"(^(.+) -> (.+): (\d+) samples at (\d+) Hz, (\d+\.\d{3}) s, (?:gain ([-+]\d+\.\d) dB, )?peak (-?\d+\.\d|-inf) dBFS, (\d+) clipped, (raw|adpcm) (\d+) bytes\r$)");
   std::vector<ConvertedLine> converted;
   for (const std::string& line : lines_of(out)) {
     std::smatch parts;
@@ -160,7 +162,7 @@ std::vector<ConvertedLine> converted_lines(const std::string& out) {
       continue;
     }
     converted.push_back({parts[1], parts[2], std::stoull(parts[3]), std::stoull(parts[4]), parts[5],
-                         parts[8], std::stoull(parts[9])});
+                         parts[9], std::stoull(parts[10]), parts[6]});
   }
   return converted;
 }
@@ -939,6 +941,26 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
       {{"--bank", "s.h", "a.wav", "b.wav", "--rate", "6000"}, "--rate"},
       {{"--bank", "s.h", "--preview", "one.wav", "a.wav", "b.wav"}, "one.wav"},
       {{"--bank", "s.h", "a.wav", "./a.wav"}, "S_A"},
+      // Every number is decimal; only a size may be written in hex.
+      {{"--rate", "0x1F40", "a.wav"}, "--rate"},
+      {{"--gain", "0x10", "a.wav"}, "--gain"},
+      {{"--fit", "10G", "a.wav"}, "the largest size, 4294967295 bytes"},
+      // An unknown option, and how to give a file whose name starts with -.
+      {{"-x.mp3"}, "unknown option -x.mp3 (a FILE whose name starts with - goes after --"},
+      {{"-x.mp3", "a.wav"}, "unknown option -x.mp3"},
+      // Names the header cannot declare: keywords, the compiler's, its own.
+      {{"--name", "int", "a.wav"}, "int is a keyword"},
+      {{"--name", "for", "a.wav"}, "for is a keyword"},
+      {{"--name", "_Bool", "a.wav"}, "_Bool starts with _"},
+      {{"--name", "_x", "a.wav"}, "_x starts with _"},
+      {{"--name", "main", "a.wav"}, "main is a name the header or its includes use"},
+      {{"--name", "flash", "a.wav"}, "flash is a name the header"},
+      {{"--name", "PROGMEM", "a.wav"}, "PROGMEM is a name the header"},
+      {{"--name", "uint8_t", "a.wav"}, "uint8_t is a name the header"},
+      // A folder that is not there is said to be missing.
+      {{"--preview", "missing", "a.wav", "b.wav"}, "missing: there is no such folder"},
+      {{"-o", "missing", "a.wav", "b.wav"}, "missing: there is no such folder"},
+      {{"--bank", "s.h", "--preview", "missing", "a.wav"}, "missing: there is no such folder"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -955,6 +977,137 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
     EXPECT_TRUE(lines[0].starts_with("wavtoh: ")) << lines[0];
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.wav", "b.wav"}));
+  }
+}
+
+TEST_F(CommandLineOptions, EveryNumberIsDecimal) {
+  // A leading zero makes no octal number, as it does in C.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string header;
+    std::string holds;
+  };
+  const Case cases[] = {
+      {{"--rate", "010000", "a.wav"}, "wav_a.h", "#define WAV_A_RATE 10000\r\n"},
+      {{"--rate", "08000", "a.wav"}, "wav_a.h", "#define WAV_A_RATE 8000\r\n"},
+      {{"--rate", "+011025", "a.wav"}, "wav_a.h", "#define WAV_A_RATE 11025\r\n"},
+      // A bank's settings for each sound are read the same way.
+      {{"--bank", "s.h", "--rate", "010000", "a.wav"}, "s.h", "10000UL, WAVTOH_RAW"},
+      // 20000 raw samples fit in 30000 bytes, not in 030000 read as octal (12288).
+      {{"--fit", "030000", "--codec", "raw", "--rate", "8000", "long.wav"}, "wav_long.h",
+       "#define WAV_LONG_LENGTH 20000\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    TempDir dir;
+    write_file(dir / "a.wav", pcm8_mono(ramp(100)));
+    write_file(dir / "long.wav", pcm8_mono(ramp(20000)));
+    const RunResult run = wavtoh(dir, c.arguments);
+    if (run.exitStatus != 0) {
+      ADD_FAILURE() << "status " << run.exitStatus << ": " << run.err;
+      continue;
+    }
+    EXPECT_NE(read_file(dir / c.header).find(c.holds), std::string::npos);
+  }
+}
+
+// A mono WAV file of 32-bit floats at 8000 Hz (full scale 1.0).
+std::string float_mono(const std::vector<float>& samples) {
+  std::string data(samples.size() * sizeof(float), '\0');
+  std::memcpy(data.data(), samples.data(), data.size());
+  return riff({chunk("fmt ", fmt_payload(3, 1, 8000, 32)), chunk("data", data)});
+}
+
+std::string one_decimal_db(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f", db);
+  return text;
+}
+
+class CommandLineGain : public CommandLineTest {};
+
+TEST_F(CommandLineGain, TheLineSaysTheGainAppliedAndANoteItsLimit) {
+  // Normalizing aims the loudest sample at 126.5/128 of full scale (what the
+  // dither leaves), and makes a sound at most 40 dB louder.
+  const auto wanted = [](double peak) { return 20 * std::log10(126.5 / 128 / peak); };
+  std::vector<float> quarter(8000);
+  for (std::size_t i = 0; i < quarter.size(); ++i) {
+    quarter[i] = i % 4 == 1 ? 0.25f : i % 4 == 3 ? -0.25f : 0.0f;
+  }
+  std::vector<float> spike = quarter;
+  spike[101] = 1e30f;  // held at 10^6 (120 dB over full scale) when mixed
+  std::string lsb;     // 16-bit samples of -1, 0 and 1: a silent recording's dither
+  for (int i = 0; i < 8000; ++i) lsb += le16(static_cast<std::uint16_t>(i % 3 - 1));
+  struct Case {
+    std::string what;
+    std::string bytes;  // of x.wav
+    std::vector<std::string> options;
+    std::string gain;  // on the line; "" for none
+    std::string note;  // on standard error; "" for none
+  };
+  const Case cases[] = {
+      {"normalized", float_mono(quarter), {"--normalize"}, one_decimal_db(wanted(0.25)), ""},
+      {"nearly silent", riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("data", lsb)}),
+       {"--normalize"}, "+40.0",
+       "wavtoh: x.wav: note: --normalize would need " + one_decimal_db(wanted(1.0 / 32768)) +
+           " dB"},
+      {"one wild sample", float_mono(spike), {"--normalize"}, one_decimal_db(wanted(1e6)),
+       "wavtoh: x.wav: note: --normalize took " + one_decimal_db(wanted(1e6)) + " dB"},
+      {"asked for", float_mono(quarter), {"--gain", "-6"}, "-6.0", ""},
+      {"none", float_mono(quarter), {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir / "x.wav", c.bytes);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("x.wav");
+    const RunResult run = wavtoh(dir, arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<ConvertedLine> lines = converted_lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0].gain, c.gain) << run.out;
+    if (c.note.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+      EXPECT_TRUE(run.err.starts_with(c.note)) << run.err;
+    }
+  }
+}
+
+TEST_F(CommandLineOutputs, OneArrayTooLargeForAvrGccGetsANote) {
+  // avr-gcc takes no array of more than 32767 bytes; the flash style writes
+  // one array whatever the size, the avr-gcc style far pieces.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::size_t samples;
+    std::string note;  // the line on standard error; "" for none
+  };
+  const std::string tail = " bytes in one flash array, more than the 32767 avr-gcc takes";
+  const Case cases[] = {
+      {{"x.wav"}, 32767, ""},
+      {{"x.wav"}, 32768, "wavtoh: wav_x.h: note: 32768" + tail},
+      {{"-q", "-o", "x.h", "x.wav"}, 80000, "wavtoh: x.h: note: 80000" + tail},
+      {{"--codec", "adpcm", "x.wav"}, 70000, "wavtoh: wav_x.h: note: 35000" + tail},
+      {{"--codec", "adpcm", "x.wav"}, 65534, ""},
+      {{"--style", "avr-gcc", "x.wav"}, 80000, ""},
+      {{"--style", "c", "x.wav"}, 80000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.samples));
+    TempDir dir;
+    write_file(dir / "x.wav", pcm8_mono(ramp(c.samples)));
+    const RunResult run = wavtoh(dir, c.arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    if (c.note.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+      EXPECT_TRUE(run.err.starts_with(c.note)) << run.err;
+    }
   }
 }
 

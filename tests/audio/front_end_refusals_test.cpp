@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,26 @@ TEST(AudioBadInput, PathsThatAreNoSoundFile) {
   EXPECT_EQ(refusal_for_path(dir.path().string()), "a folder, not a sound file");
   EXPECT_EQ(refusal_for_path((dir / "missing.wav").string()),
             "cannot open the file: No such file or directory");
-  EXPECT_EQ(refusal_for_path(fifo), "not a regular file");
+  // As `wavtoh <(cat x.mp3)` names one: the way to read a pipe is said.
+  EXPECT_EQ(refusal_for_path(fifo), "not a regular file (give - to read a pipe on standard input)");
+}
+
+TEST(AudioBadInput, ATemporaryFileThatCannotBeMadeNamesItsFolder) {
+  // The sound is kept in temporary files while it is prepared; TMPDIR says
+  // where, and a TMPDIR left naming nothing is the usual reason they fail.
+  testing_support::TempDir dir;
+  const std::string missing = (dir / "missing").string();
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("TMPDIR", missing.c_str(), 1);
+  const std::string reason = refusal_for_bytes(float_wav(8000, 1, sine(441, 0.5, 8000, 0.1)));
+  if (before != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(reason,
+            "cannot create a temporary file in " + missing + " (TMPDIR): " + std::strerror(ENOENT));
 }
 
 TEST(AudioBadInput, OptionsOutsideTheirRange) {

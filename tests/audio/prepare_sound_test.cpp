@@ -381,6 +381,38 @@ TEST(AudioGain, NormalizingSilenceLeavesIt) {
   EXPECT_TRUE(std::all_of(out.samples.begin(), out.samples.end(), [](auto u) { return u == 128; }));
 }
 
+TEST(AudioGain, NormalizingMakesASoundAtMostFortyDbLouder) {
+  // The loudest sample 1 LSB of 16 bits: normalizing would need about +90 dB
+  // and make the dither noise of a silent recording full scale.
+  std::vector<std::int16_t> noise(8000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::int16_t>(i % 3) - 1;
+  // A sample far over full scale in a float file: made as much softer as
+  // needed (mixed samples are held at 10^6, 120 dB over full scale).
+  std::vector<float> spike = sine(441, 0.5, 8000, 1);
+  spike[100] = 1e30f;
+  struct Case {
+    const char* name;
+    std::string wav;
+    double peak;  // of the input, full scale 1.0
+  };
+  const Case cases[] = {
+      {"1 LSB of noise", pcm16_wav(8000, 1, noise), 1.0 / 32768},
+      {"a quarter of full scale", float_wav(8000, 1, sine(441, 0.25, 8000, 1)), 0.25},
+      {"a sample at 1e30", float_wav(8000, 1, spike), 1e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundOptions options = plain();
+    options.normalize = true;
+    const Prepared out = prepare_bytes(c.wav, options);
+    const double wanted = 20 * std::log10(127.0 / 128 / c.peak);
+    EXPECT_TRUE(out.facts.normalized);
+    EXPECT_NEAR(out.facts.normalizeWantedDb, wanted, 1e-3);
+    EXPECT_NEAR(out.facts.gainDb, std::min(wanted, 40.0), 1e-3);
+    EXPECT_NEAR(out.facts.peak / (c.peak * std::pow(10, out.facts.gainDb / 20)), 1, 1e-4);
+  }
+}
+
 TEST(AudioGain, NotANumberInAFloatFileCountsAsSilence) {
   std::vector<float> samples = sine(441, 0.5, 8000, 0.1);
   samples[100] = std::nanf("");
@@ -439,6 +471,12 @@ TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
       {"2000 channels",
        riff({chunk("fmt ", fmt_payload(1, 2000, 8000, 16)), chunk("data", someFrames)}),
        "not a sound file libsndfile can read: Too many channels specified"},
+      // The header of an MPEG layer II frame (free bit rate) and nothing that
+      // decodes: libsndfile says "File does not exist or is not a regular
+      // file (possibly a pipe?)", which is false; what it starts with is said.
+      {"an MPEG frame header alone", std::string("\xff\xfd\x00\x00") + std::string(3000, '\0'),
+       "not a sound file libsndfile can read: it starts like an MPEG audio frame (ff fd 00 00) but "
+       "no frame of it decodes"},
   };
   expect_refusals(cases);
 }
