@@ -47,10 +47,22 @@ off_t seek_source(void* handle, off_t offset, int whence) {
 std::string reason_of(mpg123_handle* handle, int code) {
   const char* text = code == MPG123_ERR ? mpg123_strerror(handle) : mpg123_plain_strerror(code);
   std::string reason = text != nullptr ? text : "unknown error";
-  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '!')) {
+  while (!reason.empty() &&
+         (reason.back() == '.' || reason.back() == ' ' || reason.back() == '!')) {
     reason.pop_back();
   }
   return reason;
+}
+
+// Float output at any rate, with these channel counts.
+void allow_floats(mpg123_handle* handle, int channels) {
+  mpg123_format_none(handle);
+  const long* rates = nullptr;
+  std::size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (std::size_t i = 0; i < count; ++i) {
+    mpg123_format(handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+  }
 }
 
 const char* layer_name(int layer) {
@@ -72,17 +84,12 @@ MpegDecoder::MpegDecoder(ReadAt readAt, const MpegStream& stream)
   // Quiet: its notes on damaged frames would land beside our one line.
   // Gapless: the encoder's delay and padding out, as the length tag gives
   // them. Tags inside the stream skipped, never held in memory. Resync past
-  // any amount of damage, as other decoders do.
+  // any amount of damage, as other decoders do. No resampling of its own: a
+  // frame at another rate is a damaged one (read_frames).
   mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0);
+  mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
   mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
-  // Floats at the stream's own rate and channels.
-  mpg123_format_none(h);
-  const long* rates = nullptr;
-  std::size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (std::size_t i = 0; i < rateCount; ++i) {
-    mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  }
+  allow_floats(h, MPG123_MONO | MPG123_STEREO);
   if ((code = mpg123_replace_reader_handle(h, read_source, seek_source, nullptr)) != MPG123_OK ||
       (code = mpg123_open_handle(h, source_.get())) != MPG123_OK) {
     throw SoundError("cannot start the MPEG decoder: " + reason_of(h, code));
@@ -92,11 +99,10 @@ MpegDecoder::MpegDecoder(ReadAt readAt, const MpegStream& stream)
   int encoding = 0;
   code = mpg123_getformat(h, &rate, &channels, &encoding);
   if (code == MPG123_DONE) throw SoundError("no audio frames");
-  if (code != MPG123_OK) throw SoundError("not MPEG audio libmpg123 can read: " + reason_of(h, code));
-  // Held to that format: a later frame of another rate or channel count is
-  // converted to it, not passed on as a change.
-  mpg123_format_none(h);
-  mpg123_format(h, rate, channels, MPG123_ENC_FLOAT_32);
+  if (code != MPG123_OK)
+    throw SoundError("not MPEG audio libmpg123 can read: " + reason_of(h, code));
+  // A later frame with another channel count is converted to this one.
+  allow_floats(h, channels);
 
   mpg123_frameinfo2 info{};
   mpg123_info2(h, &info);
@@ -112,6 +118,9 @@ MpegDecoder::MpegDecoder(ReadAt readAt, const MpegStream& stream)
 
 MpegDecoder::~MpegDecoder() = default;
 
+// A damaged header may claim another sample rate: such frames are left out,
+// as other decoders leave them. More than a second of them in a row is no
+// damage but a stream of another rate joined on, which one rate cannot hold.
 std::size_t MpegDecoder::read_frames(std::span<float> samples) {
   const auto frameBytes = static_cast<std::size_t>(format_.channels) * sizeof(float);
   const std::size_t wanted = samples.size() * sizeof(float) / frameBytes * frameBytes;
@@ -120,21 +129,34 @@ std::size_t MpegDecoder::read_frames(std::span<float> samples) {
     const int code =
         mpg123_read(handle_.get(), reinterpret_cast<unsigned char*>(samples.data()), wanted, &done);
     const std::size_t frames = done / frameBytes;
-    if (code == MPG123_NEW_FORMAT && frames == 0) {
+    if (code != MPG123_OK && code != MPG123_DONE && code != MPG123_NEW_FORMAT) {
+      char reason[256];
+      std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
+                    static_cast<unsigned long long>(framesRead_ + frames),
+                    reason_of(handle_.get(), code).c_str());
+      throw SoundError(reason);
+    }
+    // Decoded before any change of format this call reports.
+    const std::size_t kept = otherRate_ == 0 ? frames : 0;
+    framesRead_ += kept;
+    otherRateFrames_ += frames - kept;
+    if (otherRate_ != 0 && otherRateFrames_ > otherRate_) {
+      char reason[200];
+      std::snprintf(reason, sizeof reason,
+                    "the stream changes from %u Hz to %lu Hz after %llu frames", format_.rate,
+                    static_cast<unsigned long>(otherRate_),
+                    static_cast<unsigned long long>(framesRead_));
+      throw SoundError(reason);
+    }
+    if (code == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0;
       int encoding = 0;
       mpg123_getformat(handle_.get(), &rate, &channels, &encoding);
-      if (static_cast<std::uint32_t>(rate) == format_.rate && channels == format_.channels) continue;
-    } else if (code == MPG123_OK || code == MPG123_DONE || code == MPG123_NEW_FORMAT) {
-      framesRead_ += frames;
-      return frames;
+      otherRate_ =
+          static_cast<std::uint32_t>(rate) == format_.rate ? 0 : static_cast<std::uint64_t>(rate);
+      otherRateFrames_ = 0;
     }
-    char reason[256];
-    std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                  static_cast<unsigned long long>(framesRead_ + frames),
-                  code == MPG123_NEW_FORMAT ? "the stream changes its format"
-                                            : reason_of(handle_.get(), code).c_str());
-    throw SoundError(reason);
+    if (kept > 0 || code == MPG123_DONE || (code == MPG123_OK && frames == 0)) return kept;
   }
 }

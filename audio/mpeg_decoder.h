@@ -40,4 +40,7 @@ class MpegDecoder {
   std::unique_ptr<mpg123_handle_struct, CloseHandle> handle_;
   InputFormat format_;
   std::uint64_t framesRead_ = 0;
+  // While frames come at another rate (damage): that rate, and how many.
+  std::uint64_t otherRate_ = 0;
+  std::uint64_t otherRateFrames_ = 0;
 };

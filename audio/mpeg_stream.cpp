@@ -35,7 +35,8 @@ constexpr std::uint16_t kBitRates[5][15] = {
     {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
 };
-constexpr std::uint32_t kRates[3] = {44100, 48000, 32000};  // MPEG-1; halved for 2, quartered for 2.5
+constexpr std::uint32_t kRates[3] = {44100, 48000,
+                                     32000};  // MPEG-1; halved for 2, quartered for 2.5
 
 std::optional<FrameHeader> parse_header(std::span<const std::uint8_t> b) {
   if (b.size() < 4 || b[0] != 0xff || (b[1] & 0xe0) != 0xe0) return std::nullopt;
@@ -137,9 +138,9 @@ bool run_follows(std::span<const std::uint8_t> view, bool viewEnds, std::size_t 
 std::optional<MpegStream> first_frame(const ReadAt& readAt, std::uint64_t start,
                                       std::uint64_t end) {
   std::vector<std::uint8_t> bytes(kSearchBytes + kRunFrames * kMaxFrameBytes);
-  const std::size_t n = readAt(start, std::span(bytes.data(), static_cast<std::size_t>(
-                                                                  std::min<std::uint64_t>(
-                                                                      bytes.size(), end - start))));
+  const std::size_t n =
+      readAt(start, std::span(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                bytes.size(), end - start))));
   const std::span<const std::uint8_t> view(bytes.data(), n);
   const bool viewEnds = start + n == end;
   for (std::size_t i = 0; i + 4 <= view.size() && i < kSearchBytes; ++i) {

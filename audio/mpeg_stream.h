@@ -18,9 +18,9 @@ struct MpegStream {
   // as a WAV's data. Otherwise bytes of something else came first (junk
   // after a tag, a stray byte), and another format may be what the file is.
   bool inPlace = true;
-  bool inWav = false;          // the data of a WAV file (format 0x50 or 0x55)
-  bool statesLength = false;   // the first frame holds a Xing or Info frame count
-  int layer = 0;               // 1, 2 or 3
+  bool inWav = false;         // the data of a WAV file (format 0x50 or 0x55)
+  bool statesLength = false;  // the first frame holds a Xing or Info frame count
+  int layer = 0;              // 1, 2 or 3
 };
 
 // Looks for MPEG audio in a file of `fileSize` bytes: in a WAV whose format
