@@ -132,7 +132,7 @@ TEST_F(AudioFormats, CutMp3IsRefusedAndUntaggedMp3Converts) {
   const std::string bytes = testing_support::read_file(whole);
   // Cut in half, as it is and after a stray byte: its length tag is found
   // either way.
-  for (const std::string stray : {"", std::string(1, '\0')}) {
+  for (const std::string& stray : {std::string(), std::string(1, '\0')}) {
     SCOPED_TRACE(stray.size());
     testing_support::write_file(dir_ / "cut.mp3", stray + bytes.substr(0, bytes.size() / 2));
     const std::string reason = refusal_for_path((dir_ / "cut.mp3").string());
@@ -158,7 +158,8 @@ std::uint64_t ffmpeg_frames(const fs::path& file) {
 // four, 7 bits each.
 std::size_t id3v2_length(std::string_view file) {
   std::size_t size = 0;
-  for (std::size_t i = 6; i < 10; ++i) size = (size << 7) | (static_cast<unsigned char>(file[i]) & 0x7f);
+  for (std::size_t i = 6; i < 10; ++i)
+    size = (size << 7) | (static_cast<unsigned char>(file[i]) & 0x7f);
   return 10 + size;
 }
 
@@ -176,24 +177,24 @@ struct MpegShapeCase {
 using namespace std::string_view_literals;
 const std::string kZeros(4096, '\0');
 const MpegShapeCase kMpegShapes[] = {
-    {"one zero byte before lame's first frame", "clean.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"", Stray::First,
-     "\0"sv, "MP3"},
+    {"one zero byte before lame's first frame", "clean.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"",
+     Stray::First, "\0"sv, "MP3"},
     {"text after ffmpeg's ID3v2 tag", "clean.mp3",
      "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag,
      "not audio, only some text."sv, "MP3"},
     {"4 KiB of zeros after the ID3v2 tag", "clean.mp3",
-     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag, kZeros,
-     "MP3"},
-    {"a stray byte before layer II", "clean.mp2", "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f mp2 \"$OUT\"",
-     Stray::First, "\x55"sv, "MP2"},
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag,
+     kZeros, "MP3"},
+    {"a stray byte before layer II", "clean.mp2",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f mp2 \"$OUT\"", Stray::First, "\x55"sv, "MP2"},
     {"MP3 in WAV (format 0x55)", "clean.wav",
      "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -f wav \"$OUT\"", Stray::None, ""sv,
      "MP3 in WAV"},
     {"MP3 in WAV written to a pipe (sizes 0xffffffff)", "clean.wav",
      "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -f wav - | cat > \"$OUT\"", Stray::None,
      ""sv, "MP3 in WAV"},
-    {"MP2 in WAV (format 0x50)", "clean.wav", "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f wav \"$OUT\"",
-     Stray::None, ""sv, "MP2 in WAV"},
+    {"MP2 in WAV (format 0x50)", "clean.wav",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f wav \"$OUT\"", Stray::None, ""sv, "MP2 in WAV"},
 };
 
 // Each shape converts from its path and from memory alike, to within one
@@ -211,7 +212,9 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     const fs::path clean = encode(c.file, c.make);
     std::string bytes = testing_support::read_file(clean);
     const std::size_t at = c.where == Stray::AfterTag ? id3v2_length(bytes) : 0;
-    if (c.where == Stray::AfterTag) ASSERT_TRUE(bytes.starts_with("ID3"));
+    if (c.where == Stray::AfterTag) {
+      ASSERT_TRUE(bytes.starts_with("ID3"));
+    }
     bytes.insert(at, c.stray);
     const fs::path file = dir_ / "shaped";
     testing_support::write_file(file, bytes);
@@ -230,7 +233,10 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     const Prepared fromMemory = prepare_bytes(bytes, options);
     EXPECT_EQ(fromMemory.facts.inputFrames, out.facts.inputFrames);
     EXPECT_EQ(fromMemory.samples, out.samples);
-    if (c.where != Stray::None) EXPECT_EQ(prepare_path(clean, options).samples, out.samples);
+    if (c.where != Stray::None) {
+      EXPECT_EQ(prepare_path(clean, options).samples, out.samples)
+          << "the stray bytes change nothing";
+    }
   }
 }
 
