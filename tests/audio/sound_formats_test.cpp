@@ -220,6 +220,9 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     testing_support::write_file(file, bytes);
 
     const std::uint64_t expected = ffmpeg_frames(clean);
+    const std::string refusal = refusal_for_path(file.string(), options);
+    EXPECT_EQ(refusal, "");
+    if (!refusal.empty()) continue;
     const Prepared out = prepare_path(file, options);
     std::printf("%-48s ours %llu, ffmpeg %llu of the encoder's file, %llu of this one\n", c.name,
                 static_cast<unsigned long long>(out.facts.inputFrames),
