@@ -132,7 +132,7 @@ std::size_t MpegDecoder::read_frames(std::span<float> samples) {
     if (code != MPG123_OK && code != MPG123_DONE && code != MPG123_NEW_FORMAT) {
       char reason[256];
       std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                    static_cast<unsigned long long>(framesRead_ + frames),
+                    static_cast<unsigned long long>(framesRead_) + frames,
                     reason_of(handle_.get(), code).c_str());
       throw SoundError(reason);
     }

@@ -55,7 +55,7 @@ std::optional<FrameHeader> parse_header(std::span<const std::uint8_t> b) {
   const std::uint32_t bitRate = kBitRates[table][rateIndex] * 1000u;
   const std::uint32_t padding = (b[2] >> 1) & 1;
   if (h.layer == 1) {
-    h.bytes = (12 * bitRate / h.rate + padding) * 4;
+    h.bytes = std::size_t{4} * (12 * bitRate / h.rate + padding);
   } else {
     const std::uint32_t perFrame = h.layer == 3 && h.version != 3 ? 72 : 144;
     h.bytes = perFrame * bitRate / h.rate + padding;
