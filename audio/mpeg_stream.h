@@ -24,8 +24,8 @@ struct MpegStream {
 };
 
 // Looks for MPEG audio in a file of `fileSize` bytes: in a WAV whose format
-// says so, or as frames after any ID3v2 tags and up to 64 KiB of other bytes,
-// a frame counted only when the next frame's header agrees with it (or it
-// ends the file). Tags are passed over by their sizes, never read, so a big
-// picture in one costs nothing.
+// says so, or as frames after any ID3v2 tags and up to 64 KiB of other bytes
+// (there, only a frame that starts a run of agreeing frames counts). Tags are
+// passed over by their sizes, never read, so a big picture in one costs
+// nothing.
 std::optional<MpegStream> find_mpeg_stream(const ReadAt& readAt, std::uint64_t fileSize);
