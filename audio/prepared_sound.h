@@ -53,7 +53,8 @@ class PreparedSound {
 // their mean, resamples it to options.rate, applies the gain (or normalizes),
 // the fades and the dither, and rounds it to 8-bit unsigned samples. Built on
 // libsndfile it reads any format that does (WAV of any PCM width or float,
-// WAVE_FORMAT_EXTENSIBLE, RF64, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...); built
+// WAVE_FORMAT_EXTENSIBLE, RF64, AIFF, FLAC, Ogg Vorbis, Opus, ...) and MPEG
+// audio through libmpg123 (MP3, MP2, MP1, also inside a WAV); built
 // on the project's own reader (WAVTOH_OWN_AUDIO, audio/audio_backend.h), PCM
 // and float WAV, WAVE_FORMAT_EXTENSIBLE and RF64. On failure, the reason as
 // one line of plain English, such as "not a sound file libsndfile can read:

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "audio/format_name.h"
-#include "audio/mpeg_length_tag.h"
 #include "audio/sound_error.h"
 #include "audio/temporary_file.h"
 
@@ -176,18 +175,30 @@ std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint
   return done;
 }
 
-InputFormat describe(const SF_INFO& info, const ReadAt& readAt) {
+InputFormat describe(const SF_INFO& info) {
   InputFormat format;
   format.rate = static_cast<std::uint32_t>(info.samplerate);
   format.channels = info.channels;
   format.name = format_name(info.format);
-  bool exact = info.frames >= 0 && info.frames != SF_COUNT_MAX;
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
-    exact = exact && mpeg_file_states_length(readAt);
-  }
+  const bool exact = info.frames >= 0 && info.frames != SF_COUNT_MAX;
   format.statedFrames = exact ? info.frames : -1;
   return format;
 }
+
+bool is_mpeg(const SF_INFO& info) {
+  const int encoding = info.format & SF_FORMAT_SUBMASK;
+  return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ||
+         (encoding >= SF_FORMAT_MPEG_LAYER_I && encoding <= SF_FORMAT_MPEG_LAYER_III);
+}
+
+// A descriptor closed with the last reader that holds it.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  ~Descriptor() { close(fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
 
 }  // namespace
 
@@ -195,9 +206,13 @@ SoundDecoder::SoundDecoder(SNDFILE* file, const InputFormat& format,
                            std::unique_ptr<MemoryReader> memory)
     : file_(file), memory_(std::move(memory)), format_(format) {}
 
+SoundDecoder::SoundDecoder(std::unique_ptr<MpegDecoder> mpeg)
+    : mpeg_(std::move(mpeg)), format_(mpeg_->format()) {}
+
 SoundDecoder::SoundDecoder(SoundDecoder&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       memory_(std::move(other.memory_)),
+      mpeg_(std::move(other.mpeg_)),
       format_(std::move(other.format_)),
       framesRead_(other.framesRead_) {}
 
@@ -205,44 +220,77 @@ SoundDecoder::~SoundDecoder() {
   if (file_ != nullptr) sf_close(file_);
 }
 
+SoundDecoder SoundDecoder::open_bytes(const ReadAt& readAt, std::uint64_t size,
+                                      const std::function<SNDFILE*(SF_INFO&)>& open_sndfile,
+                                      std::unique_ptr<MemoryReader> memory) {
+  // MPEG audio goes to libmpg123 directly, which resyncs past stray bytes
+  // and keeps quiet. Frames after other bytes may be part of another format:
+  // libsndfile is asked first then.
+  const auto mpeg = find_mpeg_stream(readAt, size);
+  const auto decode_mpeg = [&readAt, &mpeg, size] {
+    MpegStream whole;  // what libsndfile took for MPEG where no frame was found: all of it
+    whole.size = size;
+    return SoundDecoder(std::make_unique<MpegDecoder>(readAt, mpeg.value_or(whole)));
+  };
+  if (mpeg && mpeg->inPlace) return decode_mpeg();
+  SF_INFO info{};
+  SNDFILE* file = open_sndfile(info);
+  if (file == nullptr) {
+    if (mpeg) return decode_mpeg();
+    std::array<std::uint8_t, 4> head{};
+    const std::size_t headBytes = readAt(0, head);
+    throw SoundError(open_failure(sf_strerror(nullptr), std::span(head).first(headBytes)));
+  }
+  if (is_mpeg(info)) {
+    sf_close(file);
+    return decode_mpeg();
+  }
+  return SoundDecoder(file, describe(info), std::move(memory));
+}
+
 SoundDecoder SoundDecoder::open_path(const std::string& path) {
   const int fd = open_descriptor(path);
-  if (descriptor_size(fd) == 0) {
+  const std::uint64_t size = descriptor_size(fd);
+  if (size == 0) {
     close(fd);
     throw SoundError("empty file (0 bytes)");
   }
-  std::array<std::uint8_t, 4> head{};
-  const std::size_t headBytes = read_descriptor_at(fd, 0, head);
-  SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-  if (file == nullptr) {
-    // libsndfile closes the descriptor it was given to close even when it fails.
-    throw SoundError(open_failure(sf_strerror(nullptr), std::span(head).first(headBytes)));
-  }
-  const ReadAt readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return read_descriptor_at(fd, offset, buffer);
+  const auto descriptor = std::make_shared<Descriptor>(fd);
+  const ReadAt readAt = [descriptor](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return read_descriptor_at(descriptor->fd, offset, buffer);
   };
-  return SoundDecoder(file, describe(info, readAt), nullptr);
+  const auto open_sndfile = [fd](SF_INFO& info) -> SNDFILE* {
+    // libsndfile closes the descriptor it is given, even when it fails.
+    const int own = dup(fd);
+    if (own < 0) throw SoundError(system_reason("cannot open the file"));
+    return sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+  };
+  return open_bytes(readAt, size, open_sndfile, nullptr);
 }
 
 SoundDecoder SoundDecoder::open_memory(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) throw SoundError("empty file (0 bytes)");
   auto memory = std::make_unique<MemoryReader>();
   memory->bytes = bytes;
-  SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
-  SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, memory.get());
-  if (file == nullptr) throw SoundError(open_failure(sf_strerror(nullptr), bytes));
   const ReadAt readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     if (offset >= bytes.size()) return std::size_t{0};
     const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - offset);
     std::memcpy(buffer.data(), bytes.data() + offset, n);
     return n;
   };
-  return SoundDecoder(file, describe(info, readAt), std::move(memory));
+  const auto open_sndfile = [reader = memory.get()](SF_INFO& info) {
+    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+    return sf_open_virtual(&io, SFM_READ, &info, reader);
+  };
+  return open_bytes(readAt, bytes.size(), open_sndfile, std::move(memory));
 }
 
 std::size_t SoundDecoder::read_frames(std::span<float> samples) {
+  if (mpeg_) {
+    const std::size_t frames = mpeg_->read_frames(samples);
+    framesRead_ += frames;
+    return frames;
+  }
   const auto channels = static_cast<std::size_t>(format_.channels);
   const auto wanted = static_cast<sf_count_t>(samples.size() / channels);
   const sf_count_t n = sf_readf_float(file_, samples.data(), wanted);

@@ -4,15 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "audio/input_format.h"
+#include "audio/mpeg_decoder.h"
+#include "audio/mpeg_stream.h"
 
-// A sound file opened for reading through libsndfile, decoded to floats in
-// which full scale is 1.0. Opening and reading throw SoundError with a
-// one-line reason.
+// A sound file opened for reading through libsndfile, or through libmpg123
+// directly for MPEG audio (audio/mpeg_decoder.h), decoded to floats in which
+// full scale is 1.0. Opening and reading throw SoundError with a one-line
+// reason.
 class SoundDecoder {
  public:
   // A file by its path (a regular file, or a link to one), or "-" for
@@ -38,9 +42,17 @@ class SoundDecoder {
 
  private:
   SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<MemoryReader> memory);
+  explicit SoundDecoder(std::unique_ptr<MpegDecoder> mpeg);
 
-  SNDFILE* file_;
+  // The file's `size` bytes through `readAt`, as MPEG audio or through
+  // libsndfile (`open_sndfile` opens it there, nullptr on failure).
+  static SoundDecoder open_bytes(const ReadAt& readAt, std::uint64_t size,
+                                 const std::function<SNDFILE*(SF_INFO&)>& open_sndfile,
+                                 std::unique_ptr<MemoryReader> memory);
+
+  SNDFILE* file_ = nullptr;
   std::unique_ptr<MemoryReader> memory_;
+  std::unique_ptr<MpegDecoder> mpeg_;
   InputFormat format_;
   std::uint64_t framesRead_ = 0;
 };

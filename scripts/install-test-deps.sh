@@ -4,12 +4,12 @@
 # (sox, ffmpeg, espeak-ng, libsndfile, Python), a microcontroller C compiler
 # with the Arduino AVR core and the simavr simulator for the example firmware,
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
-# MinGW-w64 with Wine for the Windows build and its test run; libsndfile and
-# libsoxr for the audio front end, and lame for its MP3 tests.
+# MinGW-w64 with Wine for the Windows build and its test run; libsndfile,
+# libmpg123 and libsoxr for the audio front end, and lame for its MP3 tests.
 set -euo pipefail
 packages=(
   cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libc-bin
-  pkg-config libsndfile1-dev libsoxr-dev libcli11-dev
+  pkg-config libsndfile1-dev libmpg123-dev libsoxr-dev libcli11-dev
   libclang-rt-14-dev valgrind clang-tidy
   sox ffmpeg espeak-ng sndfile-programs python3
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev

@@ -480,8 +480,9 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
     ASSERT_EQ(named.size(), 1u) << run.err;
     EXPECT_GT(named[0].size(), ("wavtoh: " + b.name + ": ").size()) << "a reason follows";
   }
-  // The decoding library may add notes of its own; wavtoh says nothing else.
+  // wavtoh's line for each, and nothing else: no decoder's notes of its own.
   EXPECT_EQ(wavtoh_lines(run.err), std::size(bad)) << run.err;
+  EXPECT_EQ(lines_of(run.err).size(), std::size(bad)) << run.err;
 
   std::set<std::string> expected = {"wav_first.h", "wav_second.h", "first.wav", "second.mp3"};
   for (const Bad& b : bad) expected.insert(b.name);

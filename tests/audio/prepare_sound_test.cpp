@@ -461,9 +461,22 @@ using testing_support::chunk;
 using testing_support::fmt_payload;
 using testing_support::riff;
 
+// Four headers of 192-byte MPEG frames in a row (layer I, 128 kbit/s,
+// 32 kHz), as machine code holds them now and then, after other bytes.
+std::string frame_like_headers() {
+  std::string bytes = "Not audio. ";
+  for (int i = 0; i < 4; ++i) bytes += std::string("\xff\xff\x48\x8b", 4) + std::string(188, 'x');
+  return bytes + "Not audio either.";
+}
+
 TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
   const std::string someFrames(8, '\x10');
   const RefusalCase cases[] = {
+      {"frame-like headers", frame_like_headers(),
+       "not a sound file libsndfile can read: Format not recognised"},
+      {"MP3 in WAV without a frame",
+       riff({chunk("fmt ", fmt_payload(0x55, 1, 44100, 0)), chunk("data", "no frames here")}),
+       "no audio frames"},
       {"text", "This is a text file, not a sound.\n",
        "not a sound file libsndfile can read: Format not recognised"},
       {"0 channels", riff({chunk("fmt ", fmt_payload(1, 0, 8000, 16)), chunk("data", someFrames)}),

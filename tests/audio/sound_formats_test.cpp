@@ -1,13 +1,16 @@
 // Files written by the system's encoders (sox, ffmpeg, lame) at test time:
 // each decodes with its own format name, rate, channels and length, and
 // comes out as the same sound as the WAV it was made from. MP3 keeps its
-// timing; a cut MP3 is refused.
+// timing; a cut MP3 is refused; MPEG audio after stray bytes, or inside a
+// WAV, decodes as ffmpeg decodes it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "tests/audio/audio_test_support.h"
 #include "tests/integration/external_tools.h"
@@ -127,17 +130,117 @@ TEST_F(AudioFormats, CutMp3IsRefusedAndUntaggedMp3Converts) {
   REQUIRE_TOOL("lame", "lame");
   const fs::path whole = encode("whole.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"");
   const std::string bytes = testing_support::read_file(whole);
-  testing_support::write_file(dir_ / "cut.mp3",
-                              std::string_view(bytes).substr(0, bytes.size() / 2));
-  const std::string reason = refusal_for_path((dir_ / "cut.mp3").string());
-  EXPECT_TRUE(reason.starts_with("cut short: the file ends after ")) << reason;
-  EXPECT_NE(reason.find(" frames it announces"), std::string::npos) << reason;
+  // Cut in half, as it is and after a stray byte: its length tag is found
+  // either way.
+  for (const std::string& stray : {std::string(), std::string(1, '\0')}) {
+    SCOPED_TRACE(stray.size());
+    testing_support::write_file(dir_ / "cut.mp3", stray + bytes.substr(0, bytes.size() / 2));
+    const std::string reason = refusal_for_path((dir_ / "cut.mp3").string());
+    EXPECT_TRUE(reason.starts_with("cut short: the file ends after ")) << reason;
+    EXPECT_NE(reason.find(" frames it announces"), std::string::npos) << reason;
+  }
 
   // Without the length tag (lame -t) the decoder cannot know the length, nor
   // take out the encoder's delay: the file converts, a little longer.
   const Prepared untagged =
       prepare_path(encode("untagged.mp3", "lame --quiet -b 64 -t \"$IN\" \"$OUT\""));
   EXPECT_GT(untagged.samples.size(), reference_.size());
+}
+
+// Frames ffmpeg decodes from a file (its first audio stream, mixed to mono).
+std::uint64_t ffmpeg_frames(const fs::path& file) {
+  const std::string bytes =
+      shell("ffmpeg -loglevel error -i " + quoted(file) + " -map 0:a -ac 1 -f s16le - | wc -c");
+  return std::stoull(bytes) / 2;
+}
+
+// An ID3v2 tag's whole length from its header: 10 bytes, the size in the last
+// four, 7 bits each.
+std::size_t id3v2_length(std::string_view file) {
+  std::size_t size = 0;
+  for (std::size_t i = 6; i < 10; ++i)
+    size = (size << 7) | (static_cast<unsigned char>(file[i]) & 0x7f);
+  return 10 + size;
+}
+
+enum class Stray { None, First, AfterTag };
+
+struct MpegShapeCase {
+  const char* name;
+  const char* file;  // the encoder's
+  const char* make;  // from $IN to $OUT
+  Stray where;
+  std::string_view stray;  // bytes put there
+  const char* formatName;
+};
+
+using namespace std::string_view_literals;
+const std::string kZeros(4096, '\0');
+const MpegShapeCase kMpegShapes[] = {
+    {"one zero byte before lame's first frame", "clean.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"",
+     Stray::First, "\0"sv, "MP3"},
+    {"text after ffmpeg's ID3v2 tag", "clean.mp3",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag,
+     "not audio, only some text."sv, "MP3"},
+    {"4 KiB of zeros after the ID3v2 tag", "clean.mp3",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag,
+     kZeros, "MP3"},
+    {"a stray byte before layer II", "clean.mp2",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f mp2 \"$OUT\"", Stray::First, "\x55"sv, "MP2"},
+    {"MP3 in WAV (format 0x55)", "clean.wav",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -f wav \"$OUT\"", Stray::None, ""sv,
+     "MP3 in WAV"},
+    {"MP3 in WAV written to a pipe (sizes 0xffffffff)", "clean.wav",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -f wav - | cat > \"$OUT\"", Stray::None,
+     ""sv, "MP3 in WAV"},
+    {"MP2 in WAV (format 0x50)", "clean.wav",
+     "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f wav \"$OUT\"", Stray::None, ""sv, "MP2 in WAV"},
+};
+
+// Each shape converts from its path and from memory alike, to within one
+// frame (1152 samples) of ffmpeg's decoding of the encoder's file; stray
+// bytes change no sample. ffmpeg itself, given the stray bytes, drops the
+// length tag and keeps the encoder's delay and padding (printed).
+TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  REQUIRE_TOOL("lame", "lame");
+  SoundOptions options;
+  options.fadeMs = 0;
+  for (const MpegShapeCase& c : kMpegShapes) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / c.file);
+    const fs::path clean = encode(c.file, c.make);
+    std::string bytes = testing_support::read_file(clean);
+    const std::size_t at = c.where == Stray::AfterTag ? id3v2_length(bytes) : 0;
+    if (c.where == Stray::AfterTag) {
+      ASSERT_TRUE(bytes.starts_with("ID3"));
+    }
+    bytes.insert(at, c.stray);
+    const fs::path file = dir_ / "shaped";
+    testing_support::write_file(file, bytes);
+
+    const std::uint64_t expected = ffmpeg_frames(clean);
+    const std::string refusal = refusal_for_path(file.string(), options);
+    EXPECT_EQ(refusal, "");
+    if (!refusal.empty()) continue;
+    const Prepared out = prepare_path(file, options);
+    std::printf("%-48s ours %llu, ffmpeg %llu of the encoder's file, %llu of this one\n", c.name,
+                static_cast<unsigned long long>(out.facts.inputFrames),
+                static_cast<unsigned long long>(expected),
+                static_cast<unsigned long long>(ffmpeg_frames(file)));
+    EXPECT_EQ(out.facts.formatName, c.formatName);
+    EXPECT_EQ(out.facts.inputRate, 22050u);
+    EXPECT_LE(std::llabs(static_cast<long long>(out.facts.inputFrames) -
+                         static_cast<long long>(expected)),
+              1152);
+    const Prepared fromMemory = prepare_bytes(bytes, options);
+    EXPECT_EQ(fromMemory.facts.inputFrames, out.facts.inputFrames);
+    EXPECT_EQ(fromMemory.samples, out.samples);
+    if (c.where != Stray::None) {
+      EXPECT_EQ(prepare_path(clean, options).samples, out.samples)
+          << "the stray bytes change nothing";
+    }
+  }
 }
 
 // How far the MP3 decoding moves a sound: the lag, in samples at 8 kHz,

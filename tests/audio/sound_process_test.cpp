@@ -1,7 +1,8 @@
 // Each front end in a process of its own (prepare_sound_probe on libsndfile
 // and libsoxr, prepare_sound_probe_portable on the project's own reader and
-// resampler): standard input as a pipe and as a redirected file, and the
-// processor time and peak memory ten minutes of stereo take.
+// resampler): standard input as a pipe and as a redirected file, the
+// processor time and peak memory ten minutes of stereo take, and what reaches
+// standard error from damaged MPEG audio.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,6 +118,61 @@ TEST(AudioStdin, FormatsThatSeekComeThroughAPipe) {
   }
 }
 
+// Every `step`th byte of `bytes` from `first` on, changed.
+std::string damaged(std::string bytes, std::size_t first, std::size_t step) {
+  for (std::size_t i = first; i < bytes.size(); i += step)
+    bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  return bytes;
+}
+
+// Damaged MPEG audio: libmpg123's own notes on it ("big_values too large",
+// "missing bits in layer II step two", "a one-frame stream? Duh...") never
+// reach standard error; the probe's one line says what became of the file.
+TEST(AudioMpegNotes, DamagedStreamsLeaveStandardErrorEmpty) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("lame", "lame");
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  const std::string probe = PREPARE_SOUND_PROBE;
+  testing_support::TempDir dir;
+  const fs::path tone = dir / "tone.wav";
+  const fs::path tone48k = dir / "tone48k.wav";
+  shell("sox -n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 vol 0.5");
+  shell("sox -n -r 48000 -c 1 -b 16 " + quoted(tone48k) + " synth 2 sine 440 vol 0.5");
+  shell("lame --quiet -b 64 " + quoted(tone) + " " + quoted(dir / "tone.mp3"));
+  shell("ffmpeg -loglevel error -i " + quoted(tone) + " -c:a mp2 " + quoted(dir / "tone.mp2"));
+  shell("ffmpeg -loglevel error -i " + quoted(tone48k) + " -c:a mp2 " + quoted(dir / "48k.mp2"));
+  const std::string mp3 = testing_support::read_file(dir / "tone.mp3");
+  const std::string mp2 = testing_support::read_file(dir / "tone.mp2");
+  // lame's frames at 64 kbit/s and 44.1 kHz: 208 bytes, 209 when the
+  // header's padding bit is set. The first holds its length tag.
+  const auto frame_at = [&mp3](std::size_t at) {
+    return std::size_t{208} + ((static_cast<unsigned char>(mp3[at + 2]) >> 1) & 1);
+  };
+  const std::size_t tagFrame = frame_at(0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* line;  // how the probe's first line starts
+  };
+  const Case cases[] = {
+      {"MP3 cut in half", mp3.substr(0, mp3.size() / 2), "error=cut short: the file ends after "},
+      {"MP3 with a byte in 50 changed", damaged(mp3, 416, 50),
+       "error=cut short: the file ends after "},
+      {"MP2 with a byte in 29 changed", damaged(mp2, 416, 29), "format=MP2\n"},
+      {"a single MP3 frame", mp3.substr(tagFrame, frame_at(tagFrame)), "error=no audio frames\n"},
+      {"MP2 at 44.1 kHz, then 48 kHz", mp2 + testing_support::read_file(dir / "48k.mp2"),
+       "error=the stream changes from 44100 Hz to 48000 Hz after "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::write_file(dir / "in.mp3", c.bytes);
+    const std::string out =
+        shell(probe + " " + quoted(dir / "in.mp3") + " 2> " + quoted(dir / "err.txt") + " || true");
+    EXPECT_TRUE(out.starts_with(c.line)) << out;
+    EXPECT_EQ(testing_support::read_file(dir / "err.txt"), "");
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define AUDIO_UNDER_SANITIZER 1
 #elif defined(__has_feature)
@@ -170,6 +226,52 @@ TEST_P(AudioProcess, TenMinutesOfStereoInAFewSecondsAndFlatMemory) {
   EXPECT_LE(longRun.peakKiB, shortRun.peakKiB + 1024);
   EXPECT_LE(piped.peakKiB, shortRun.peakKiB + 1024);
   EXPECT_LE(longRun.peakKiB, 16 * 1024);
+}
+
+// An ID3v2.3 tag holding one picture (an APIC frame) of `bytes` bytes: the
+// tag's size in four 7-bit bytes, the frame's in four plain ones.
+std::string id3_picture_tag(std::size_t bytes) {
+  std::string frame = std::string("\0image/png\0\x03\0", 14) + std::string(bytes, '\x5a');
+  const auto be32 = [](std::size_t n, int bitsPerByte) {
+    std::string out;
+    for (int shift = 3 * bitsPerByte; shift >= 0; shift -= bitsPerByte) {
+      out += static_cast<char>((n >> shift) & ((1u << bitsPerByte) - 1));
+    }
+    return out;
+  };
+  frame = "APIC" + be32(frame.size(), 8) + std::string(2, '\0') + frame;
+  return std::string("ID3\x03\0\0", 6) + be32(frame.size(), 7) + frame;
+}
+
+// A 50 MB picture in an MP3's tag is passed over, not read: it costs no
+// memory and changes no sample.
+TEST(AudioMpegTag, APictureInTheTagLeavesMemoryFlat) {
+#ifdef AUDIO_UNDER_SANITIZER
+  GTEST_SKIP() << "memory is measured in the build without sanitizers";
+#endif
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("lame", "lame");
+  const std::string probe = PREPARE_SOUND_PROBE;
+  testing_support::TempDir dir;
+  shell("sox -n -r 44100 -c 1 -b 16 " + quoted(dir / "tone.wav") + " synth 1 sine 440 vol 0.5");
+  shell("lame --quiet " + quoted(dir / "tone.wav") + " " + quoted(dir / "plain.mp3"));
+  testing_support::write_file(
+      dir / "pictured.mp3",
+      id3_picture_tag(std::size_t{50} << 20) + testing_support::read_file(dir / "plain.mp3"));
+  const ProbeRun plain = run_measured(probe + " " + quoted(dir / "plain.mp3") + " " +
+                                      quoted(dir / "plain.u8") + " > " + quoted(dir / "plain.txt"));
+  const ProbeRun pictured =
+      run_measured(probe + " " + quoted(dir / "pictured.mp3") + " " + quoted(dir / "pictured.u8") +
+                   " > " + quoted(dir / "pictured.txt"));
+  std::printf("peak resident memory: MP3 %ld KiB, with a 50 MiB picture in its tag %ld KiB\n",
+              plain.peakKiB, pictured.peakKiB);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(pictured.status, 0);
+  EXPECT_LE(pictured.peakKiB, plain.peakKiB + 1024);
+  EXPECT_EQ(testing_support::read_file(dir / "pictured.txt"),
+            testing_support::read_file(dir / "plain.txt"));
+  EXPECT_EQ(testing_support::read_file(dir / "pictured.u8"),
+            testing_support::read_file(dir / "plain.u8"));
 }
 
 }  // namespace
