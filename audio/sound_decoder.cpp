@@ -10,52 +10,75 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "audio/format_name.h"
+#include "audio/header_length.h"
 #include "audio/mpeg_length_tag.h"
 #include "audio/sound_error.h"
 #include "audio/temporary_file.h"
 
-struct SoundDecoder::MemoryReader {
-  std::span<const std::uint8_t> bytes;
+// What libsndfile reads: a file through its descriptor, or bytes in memory,
+// with a size field mended where the header leaves it open.
+struct SoundDecoder::View {
+  ReadAt readAt;
+  std::uint64_t size = 0;
   sf_count_t position = 0;
+  std::optional<HeaderMend> mend;
+  int fd = -1;  // the file's, closed with the view
+
+  View() = default;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  ~View() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 namespace {
 
-using MemoryReader = SoundDecoder::MemoryReader;
+using View = SoundDecoder::View;
 
-MemoryReader& reader(void* user) { return *static_cast<MemoryReader*>(user); }
+View& view_of(void* user) { return *static_cast<View*>(user); }
 
-sf_count_t memory_length(void* user) { return static_cast<sf_count_t>(reader(user).bytes.size()); }
+sf_count_t view_length(void* user) { return static_cast<sf_count_t>(view_of(user).size); }
 
-sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
-  MemoryReader& r = reader(user);
+sf_count_t view_seek(sf_count_t offset, int whence, void* user) {
+  View& v = view_of(user);
   sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = r.position;
-  if (whence == SEEK_END) base = static_cast<sf_count_t>(r.bytes.size());
+  if (whence == SEEK_CUR) base = v.position;
+  if (whence == SEEK_END) base = static_cast<sf_count_t>(v.size);
   // Offsets come from the file's own fields: refuse any that overflow or
   // point before the start, as a file would.
   constexpr sf_count_t kMax = std::numeric_limits<sf_count_t>::max();
   if ((offset > 0 && base > kMax - offset) || base + offset < 0) return -1;
-  r.position = base + offset;
-  return r.position;
+  v.position = base + offset;
+  return v.position;
 }
 
-sf_count_t memory_read(void* destination, sf_count_t count, void* user) {
-  MemoryReader& r = reader(user);
-  const auto size = static_cast<sf_count_t>(r.bytes.size());
-  if (count <= 0 || r.position >= size) return 0;
-  const sf_count_t n = std::min(count, size - r.position);
-  std::memcpy(destination, r.bytes.data() + r.position, static_cast<std::size_t>(n));
-  r.position += n;
-  return n;
+sf_count_t view_read(void* destination, sf_count_t count, void* user) {
+  View& v = view_of(user);
+  if (count <= 0) return 0;
+  const auto at = static_cast<std::uint64_t>(v.position);
+  const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(destination),
+                                    static_cast<std::size_t>(count));
+  const std::size_t n = v.readAt(at, out);
+  if (v.mend) {
+    for (std::uint64_t i = 0; i < 8; ++i) {
+      const std::uint64_t place = v.mend->offset + i;
+      if (place >= at && place < at + n) {
+        out[place - at] = static_cast<std::uint8_t>(v.mend->value >> (8 * i));
+      }
+    }
+  }
+  v.position += static_cast<sf_count_t>(n);
+  return static_cast<sf_count_t>(n);
 }
 
-sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t view_write(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t memory_tell(void* user) { return reader(user).position; }
+sf_count_t view_tell(void* user) { return view_of(user).position; }
 
 std::string system_reason(const std::string& what) {
   return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe): one thread
@@ -155,7 +178,7 @@ std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint
   return done;
 }
 
-InputFormat describe(const SF_INFO& info, const ReadAt& readAt) {
+InputFormat describe(const SF_INFO& info, const ReadAt& readAt, const HeaderLength& header) {
   InputFormat format;
   format.rate = static_cast<std::uint32_t>(info.samplerate);
   format.channels = info.channels;
@@ -164,73 +187,83 @@ InputFormat describe(const SF_INFO& info, const ReadAt& readAt) {
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
     exact = exact && mpeg_file_states_length(readAt);
   }
-  format.statedFrames = exact ? info.frames : -1;
+  // A WAV or AIFF header's own count: libsndfile's stops where the file does.
+  format.statedFrames = header.frames >= 0 ? header.frames : exact ? info.frames : -1;
+  format.openEnded = header.openEnded.has_value();
   return format;
+}
+
+std::string stop_line(std::uint64_t decoded, const std::string& words) {
+  return "damaged or cut short after " + std::to_string(decoded) + " frames: " + words;
 }
 
 }  // namespace
 
-SoundDecoder::SoundDecoder(SNDFILE* file, const InputFormat& format,
-                           std::unique_ptr<MemoryReader> memory)
-    : file_(file), memory_(std::move(memory)), format_(format) {}
+SoundDecoder::SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<View> view,
+                           std::uint64_t lastFrame)
+    : file_(file), view_(std::move(view)), format_(format), lastFrame_(lastFrame) {}
 
 SoundDecoder::SoundDecoder(SoundDecoder&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      memory_(std::move(other.memory_)),
+      view_(std::move(other.view_)),
       format_(std::move(other.format_)),
-      framesRead_(other.framesRead_) {}
+      lastFrame_(other.lastFrame_),
+      framesRead_(other.framesRead_),
+      stopped_(std::move(other.stopped_)) {}
 
 SoundDecoder::~SoundDecoder() {
   if (file_ != nullptr) sf_close(file_);
 }
 
-SoundDecoder SoundDecoder::open_path(const std::string& path) {
-  const int fd = open_descriptor(path);
-  if (descriptor_size(fd) == 0) {
-    close(fd);
-    throw SoundError("empty file (0 bytes)");
-  }
+SoundDecoder SoundDecoder::open_view(std::unique_ptr<View> view) {
+  const HeaderLength header = read_header_length(view->readAt, view->size);
+  view->mend = header.openEnded;
+  SF_VIRTUAL_IO io{view_length, view_seek, view_read, view_write, view_tell};
   SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-  if (file == nullptr) {
-    // libsndfile closes the descriptor it was given to close even when it fails.
-    throw SoundError(open_failure(sf_strerror(nullptr)));
-  }
-  const ReadAt readAt = [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, view.get());
+  if (file == nullptr) throw SoundError(open_failure(sf_strerror(nullptr)));
+  const InputFormat format = describe(info, view->readAt, header);
+  const std::uint64_t lastFrame = header.endsThere ? static_cast<std::uint64_t>(header.frames)
+                                                   : std::numeric_limits<std::uint64_t>::max();
+  return SoundDecoder(file, format, std::move(view), lastFrame);
+}
+
+SoundDecoder SoundDecoder::open_path(const std::string& path) {
+  auto view = std::make_unique<View>();
+  view->fd = open_descriptor(path);
+  view->size = descriptor_size(view->fd);
+  if (view->size == 0) throw SoundError("empty file (0 bytes)");
+  view->readAt = [fd = view->fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     return read_descriptor_at(fd, offset, buffer);
   };
-  return SoundDecoder(file, describe(info, readAt), nullptr);
+  return open_view(std::move(view));
 }
 
 SoundDecoder SoundDecoder::open_memory(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) throw SoundError("empty file (0 bytes)");
-  auto memory = std::make_unique<MemoryReader>();
-  memory->bytes = bytes;
-  SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
-  SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, memory.get());
-  if (file == nullptr) throw SoundError(open_failure(sf_strerror(nullptr)));
-  const ReadAt readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  auto view = std::make_unique<View>();
+  view->size = bytes.size();
+  view->readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     if (offset >= bytes.size()) return std::size_t{0};
     const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - offset);
     std::memcpy(buffer.data(), bytes.data() + offset, n);
     return n;
   };
-  return SoundDecoder(file, describe(info, readAt), std::move(memory));
+  return open_view(std::move(view));
 }
 
 std::size_t SoundDecoder::read_frames(std::span<float> samples) {
+  if (!stopped_.empty()) throw DecoderStopped(stop_line(framesRead_, stopped_), stopped_);
   const auto channels = static_cast<std::size_t>(format_.channels);
-  const auto wanted = static_cast<sf_count_t>(samples.size() / channels);
-  const sf_count_t n = sf_readf_float(file_, samples.data(), wanted);
-  if (n < wanted && sf_error(file_) != SF_ERR_NO_ERROR) {
-    char reason[256];
-    const std::uint64_t decoded = framesRead_ + static_cast<std::uint64_t>(n);
-    std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                  static_cast<unsigned long long>(decoded),
-                  sndfile_reason(sf_strerror(file_)).c_str());
-    throw SoundError(reason);
-  }
+  const auto wanted = static_cast<sf_count_t>(
+      std::min<std::uint64_t>(samples.size() / channels, lastFrame_ - framesRead_));
+  if (wanted == 0) return 0;
+  const sf_count_t n = std::max<sf_count_t>(sf_readf_float(file_, samples.data(), wanted), 0);
   framesRead_ += static_cast<std::uint64_t>(n);
+  if (n < wanted && sf_error(file_) != SF_ERR_NO_ERROR) {
+    // The frames before the failure stand; the failure comes with the next read.
+    stopped_ = sndfile_reason(sf_strerror(file_));
+    if (n == 0) throw DecoderStopped(stop_line(framesRead_, stopped_), stopped_);
+  }
   return static_cast<std::size_t>(n);
 }

@@ -30,17 +30,23 @@ class SoundDecoder {
 
   const InputFormat& format() const { return format_; }
   // Decodes whole frames, interleaved, into `samples` (room for at least one
-  // frame); returns the number of frames, 0 at the end.
+  // frame); returns the number of frames, 0 at the end. Where libsndfile
+  // fails after some frames, those come first and the next call throws
+  // DecoderStopped.
   std::size_t read_frames(std::span<float> samples);
   std::uint64_t frames_read() const { return framesRead_; }
 
-  struct MemoryReader;
+  struct View;
 
  private:
-  SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<MemoryReader> memory);
+  SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<View> view,
+               std::uint64_t lastFrame);
+  static SoundDecoder open_view(std::unique_ptr<View> view);
 
   SNDFILE* file_;
-  std::unique_ptr<MemoryReader> memory_;
+  std::unique_ptr<View> view_;
   InputFormat format_;
+  std::uint64_t lastFrame_;  // frames past it are a codec's padding
   std::uint64_t framesRead_ = 0;
+  std::string stopped_;  // libsndfile's failure, for the next read
 };

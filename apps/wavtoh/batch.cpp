@@ -140,6 +140,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
       allConverted = false;
       continue;
     }
+    report_length_warning(input, result.facts);
     if (!line.quiet) print_converted(console, job, result);
   }
   const bool consoleWritten = console.flush();

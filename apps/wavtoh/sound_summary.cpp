@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conversion/sound_header.h"
+#include "textout/diagnostics.h"
 
 std::string sound_summary(const SoundFacts& facts, SampleCodec codec, std::uint64_t arrayBytes) {
   const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
@@ -16,4 +17,10 @@ std::string sound_summary(const SoundFacts& facts, SampleCodec codec, std::uint6
                 std::string(codec_name(codec)).c_str(),
                 static_cast<unsigned long long>(arrayBytes));
   return numbers;
+}
+
+void report_length_warning(const std::string& input, const SoundFacts& facts) {
+  if (!facts.lengthWarning.empty()) {
+    report_reason("wavtoh: " + input, "warning: " + facts.lengthWarning);
+  }
 }

@@ -171,6 +171,24 @@ TEST(AudioFade, LongerThanHalfTheSoundFadesEachHalf) {
   EXPECT_GE(out.samples[50], 190);
 }
 
+TEST(AudioFade, TheShortestSoundsStartAndEndAtRest) {
+  // The first and last samples get no gain whatever the length: a sound of
+  // one sample is all edge, and plays as the resting level, not as a click.
+  struct Case {
+    std::size_t length;
+    std::vector<std::uint8_t> samples;
+  };
+  const Case cases[] = {{1, {128}}, {2, {128, 128}}, {3, {128, 255, 128}}};
+  SoundOptions options = plain();
+  options.fadeMs = kDefaultFadeMs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const Prepared out =
+        prepare_bytes(float_wav(8000, 1, std::vector<float>(c.length, 0.99f)), options);
+    EXPECT_EQ(out.samples, c.samples);
+  }
+}
+
 // ---------------------------------------------------------------- dither
 
 struct DitherMeasure {
