@@ -74,7 +74,7 @@ HeaderLength riff_length(const ReadAt& readAt, std::uint64_t fileSize, bool rf64
       const std::uint64_t bytes = rf64 && field == 0xffffffffu ? ds64DataSize : field;
       if (fixed_frames(tag) && frameBytes > 0) {
         length.frames = static_cast<std::int64_t>(bytes / frameBytes);
-      } else if (!fixed_frames(tag) && factFrames >= 0) {
+      } else if (!fixed_frames(tag) && factFrames > 0) {  // 0: a writer that never counted
         length.frames = factFrames;
         length.endsThere = true;
       }
