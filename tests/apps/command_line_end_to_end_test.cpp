@@ -1,8 +1,9 @@
 // wavtoh [options] FILE... from the outside: batches with files that fail,
-// the names and places of the outputs, the preview against the array, the
-// comment's encoding, the options refused, standard input, and the sample
-// count against independent decoders. Expected values come from the rules
-// and from sox, ffmpeg and iconv, never from an earlier run of wavtoh.
+// files cut short or unfinished, the names and places of the outputs, the
+// preview against the array, the comment's encoding, the options refused,
+// standard input, and the sample count against independent decoders.
+// Expected values come from the rules and from sox, ffmpeg and iconv, never
+// from an earlier run of wavtoh.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
