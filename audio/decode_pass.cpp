@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -21,15 +20,15 @@ bool on_levels(std::span<const float> samples) {
   });
 }
 
-void check_length(const AudioDecoder& decoder) {
-  const std::int64_t stated = decoder.format().statedFrames;
-  const std::uint64_t read = decoder.frames_read();
-  if (stated >= 0 && read < static_cast<std::uint64_t>(stated)) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "cut short: the file ends after %llu of the %lld frames it announces",
-                  static_cast<unsigned long long>(read), static_cast<long long>(stated));
-    throw SoundError(reason);
+// The next frames, or 0 at the end: where a decoder stops after some frames,
+// its reason goes into `length` and the sound ends there.
+std::size_t read_block(AudioDecoder& decoder, std::span<float> frames, DecodedLength& length) {
+  try {
+    return decoder.read_frames(frames);
+  } catch (const DecoderStopped& stop) {
+    if (decoder.frames_read() == 0) throw;
+    length.decoderStop = stop.words();
+    return 0;
   }
 }
 
@@ -51,7 +50,7 @@ MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
     resampler = std::make_unique<AudioResampler>(decoder.format().rate, rate);
     signal.onLevels = false;
   }
-  while (const std::size_t n = decoder.read_frames(frames)) {
+  while (const std::size_t n = read_block(decoder, frames, signal.length)) {
     const std::span<float> block(mono.data(), n);
     mix_to_mono(std::span<const float>(frames.data(), n * channels), channels, block);
     if (resampler) {
@@ -61,9 +60,11 @@ MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
       spool(block);
     }
   }
-  check_length(decoder);
   if (resampler) resampler->flush(spool);
   signal.inputFrames = decoder.frames_read();
+  signal.length.statedFrames = decoder.format().statedFrames;
+  signal.length.framesRead = signal.inputFrames;
+  signal.length.openEnded = decoder.format().openEnded;
   signal.samples.rewind();
   return signal;
 }

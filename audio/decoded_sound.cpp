@@ -23,7 +23,7 @@ std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
       return problem;
     }
     MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
-    if (signal.inputFrames == 0) return std::string("no audio frames");
+    if (signal.inputFrames == 0) return no_frames_reason(signal.length);
     return DecodedSound{decoder.format(), std::move(signal)};
   } catch (const SoundError& error) {
     return std::string(error.what());
@@ -61,6 +61,7 @@ std::variant<PreparedSound, std::string> prepare_decoded(DecodedSound& sound,
   try {
     MonoSignal signal = resample_signal(sound.signal.samples, sound.format.rate, options.rate);
     signal.inputFrames = sound.signal.inputFrames;
+    signal.length = sound.signal.length;
     signal.onLevels = signal.onLevels && sound.signal.onLevels;
     return prepare_from_signal(signal, sound.format, options);
   } catch (const SoundError& error) {

@@ -6,7 +6,8 @@
 
 EdgeFade make_edge_fade(double ms, std::uint32_t rate, std::uint64_t total) {
   const double wanted = std::round(std::max(ms, 0.0) * rate / 1000.0);
-  const double half = std::floor(static_cast<double>(total) / 2);
+  // A sound of one sample is all edge: it fades to silence, or it clicks.
+  const double half = total == 1 ? 1 : std::floor(static_cast<double>(total) / 2);
   return EdgeFade{total, static_cast<std::uint64_t>(std::min(wanted, half))};
 }
 

@@ -7,7 +7,7 @@
 // The first and last samples get a gain of exactly 0.
 struct EdgeFade {
   std::uint64_t total = 0;   // samples in the sound
-  std::uint64_t length = 0;  // samples in each fade, at most half the sound
+  std::uint64_t length = 0;  // samples in each fade, at most half the sound (or its one sample)
 };
 
 // The fade of `ms` milliseconds at `rate` for a sound of `total` samples.

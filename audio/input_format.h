@@ -11,4 +11,7 @@ struct InputFormat {
   // Frames the file states it holds, when it states them exactly (not for an
   // Ogg stream without a final position, nor for an MP3 without a length tag).
   std::int64_t statedFrames = -1;
+  // An RF64 stream written to a pipe: its ds64 sizes are 0, and its data is
+  // taken to the end of the file.
+  bool openEnded = false;
 };

@@ -121,7 +121,14 @@ MpegDecoder::~MpegDecoder() = default;
 // A damaged header may claim another sample rate: such frames are left out,
 // as other decoders leave them. More than a second of them in a row is no
 // damage but a stream of another rate joined on, which one rate cannot hold.
+void MpegDecoder::throw_stopped() const {
+  throw DecoderStopped("damaged or cut short after " + std::to_string(framesRead_) +
+                           " frames: " + stopped_,
+                       stopped_);
+}
+
 std::size_t MpegDecoder::read_frames(std::span<float> samples) {
+  if (!stopped_.empty()) throw_stopped();
   const auto frameBytes = static_cast<std::size_t>(format_.channels) * sizeof(float);
   const std::size_t wanted = samples.size() * sizeof(float) / frameBytes * frameBytes;
   for (;;) {
@@ -130,11 +137,11 @@ std::size_t MpegDecoder::read_frames(std::span<float> samples) {
         mpg123_read(handle_.get(), reinterpret_cast<unsigned char*>(samples.data()), wanted, &done);
     const std::size_t frames = done / frameBytes;
     if (code != MPG123_OK && code != MPG123_DONE && code != MPG123_NEW_FORMAT) {
-      char reason[256];
-      std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                    static_cast<unsigned long long>(framesRead_) + frames,
-                    reason_of(handle_.get(), code).c_str());
-      throw SoundError(reason);
+      // The frames before the failure stand; the failure comes with the next read.
+      stopped_ = reason_of(handle_.get(), code);
+      if (frames == 0 || otherRate_ != 0) throw_stopped();
+      framesRead_ += frames;
+      return frames;
     }
     // Decoded before any change of format this call reports.
     const std::size_t kept = otherRate_ == 0 ? frames : 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "audio/input_format.h"
 #include "audio/mpeg_stream.h"
@@ -28,6 +29,8 @@ class MpegDecoder {
   const InputFormat& format() const { return format_; }
   // Decodes whole frames, interleaved, into `samples` (room for at least one
   // frame); returns the number of frames, 0 at the end.
+  // Where the stream fails after some frames, those come first and the next
+  // call throws DecoderStopped.
   std::size_t read_frames(std::span<float> samples);
 
   struct Source;
@@ -43,4 +46,7 @@ class MpegDecoder {
   // While frames come at another rate (damage): that rate, and how many.
   std::uint64_t otherRate_ = 0;
   std::uint64_t otherRateFrames_ = 0;
+  std::string stopped_;  // libmpg123's failure, for the next read
+
+  [[noreturn]] void throw_stopped() const;
 };

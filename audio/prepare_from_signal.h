@@ -16,3 +16,7 @@ std::string sound_options_problem(const SoundOptions& options);
 
 // Why a file at `rate` is not converted, or "".
 std::string input_rate_problem(std::uint32_t rate);
+
+// Why a sound of no frames is refused: "no audio frames", or the file's
+// shortfall when it announced frames it does not hold.
+std::string no_frames_reason(const DecodedLength& length);

@@ -83,6 +83,11 @@ std::variant<PreparedSound, std::string> prepare_from(const std::function<AudioD
 
 std::string sound_options_problem(const SoundOptions& options) { return options_problem(options); }
 
+std::string no_frames_reason(const DecodedLength& length) {
+  const std::string shortfall = length_shortfall(length);
+  return shortfall.empty() || length.openEnded ? "no audio frames" : shortfall;
+}
+
 std::string input_rate_problem(std::uint32_t rate) {
   if (rate_supported(rate)) return "";
   return text("sample rate %u Hz is outside the %u to %u Hz converted", rate, kMinSoundRate,
@@ -91,7 +96,7 @@ std::string input_rate_problem(std::uint32_t rate) {
 
 PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
                                   const SoundOptions& options) {
-  if (signal.inputFrames == 0) throw SoundError("no audio frames");
+  if (signal.inputFrames == 0) throw SoundError(no_frames_reason(signal.length));
   const std::uint64_t count = resampled_count(signal.inputFrames, format.rate, options.rate);
   if (count == 0) {
     throw SoundError(text("too short: %llu frames at %u Hz make no sample at %u Hz",
@@ -121,6 +126,7 @@ PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
   facts.peak = quantized.peak;
   facts.clipped = quantized.clipped;
   facts.dithered = shaping.dither;
+  facts.lengthWarning = length_warning(signal.length);
   return PreparedSound(std::move(facts), std::move(bytes));
 }
 

@@ -27,6 +27,8 @@ struct SoundFacts {
   std::uint64_t clipped = 0;      // samples that had to be set to 0 or 255
   bool dithered = false;          // false when asked, or when the sound was 8-bit at this rate
                                   // already and is kept as it is
+  std::string lengthWarning;      // the file was cut short, damaged or unfinished, and only
+                                  // inputFrames could be read (length_warning); "" when whole
 };
 
 // The prepared 8-bit unsigned samples, kept in an unnamed temporary file (so
@@ -59,7 +61,9 @@ class PreparedSound {
 // and float WAV, WAVE_FORMAT_EXTENSIBLE and RF64. On failure, the reason as
 // one line of plain English, such as "not a sound file libsndfile can read:
 // ...", "this build reads PCM and float WAV only (not FLAC); ...", "no audio
-// frames" or "cut short: ...".
+// frames" or "cut short: ..." (when not even one frame is there). A file cut
+// short after some frames is converted as far as it goes, with
+// facts().lengthWarning saying so.
 std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
                                                        const SoundOptions& options);
 

@@ -10,51 +10,75 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "audio/format_name.h"
+#include "audio/header_length.h"
+#include "audio/mpeg_stream.h"
 #include "audio/sound_error.h"
 #include "audio/temporary_file.h"
 
-struct SoundDecoder::MemoryReader {
-  std::span<const std::uint8_t> bytes;
+// What libsndfile reads: a file through its descriptor, or bytes in memory,
+// with a size field mended where the header leaves it open.
+struct SoundDecoder::View {
+  ReadAt readAt;
+  std::uint64_t size = 0;
   sf_count_t position = 0;
+  std::optional<HeaderMend> mend;
+  int fd = -1;  // the file's, closed with the view
+
+  View() = default;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  ~View() {
+    if (fd >= 0) close(fd);
+  }
 };
 
 namespace {
 
-using MemoryReader = SoundDecoder::MemoryReader;
+using View = SoundDecoder::View;
 
-MemoryReader& reader(void* user) { return *static_cast<MemoryReader*>(user); }
+View& view_of(void* user) { return *static_cast<View*>(user); }
 
-sf_count_t memory_length(void* user) { return static_cast<sf_count_t>(reader(user).bytes.size()); }
+sf_count_t view_length(void* user) { return static_cast<sf_count_t>(view_of(user).size); }
 
-sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
-  MemoryReader& r = reader(user);
+sf_count_t view_seek(sf_count_t offset, int whence, void* user) {
+  View& v = view_of(user);
   sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = r.position;
-  if (whence == SEEK_END) base = static_cast<sf_count_t>(r.bytes.size());
+  if (whence == SEEK_CUR) base = v.position;
+  if (whence == SEEK_END) base = static_cast<sf_count_t>(v.size);
   // Offsets come from the file's own fields: refuse any that overflow or
   // point before the start, as a file would.
   constexpr sf_count_t kMax = std::numeric_limits<sf_count_t>::max();
   if ((offset > 0 && base > kMax - offset) || base + offset < 0) return -1;
-  r.position = base + offset;
-  return r.position;
+  v.position = base + offset;
+  return v.position;
 }
 
-sf_count_t memory_read(void* destination, sf_count_t count, void* user) {
-  MemoryReader& r = reader(user);
-  const auto size = static_cast<sf_count_t>(r.bytes.size());
-  if (count <= 0 || r.position >= size) return 0;
-  const sf_count_t n = std::min(count, size - r.position);
-  std::memcpy(destination, r.bytes.data() + r.position, static_cast<std::size_t>(n));
-  r.position += n;
-  return n;
+sf_count_t view_read(void* destination, sf_count_t count, void* user) {
+  View& v = view_of(user);
+  if (count <= 0) return 0;
+  const auto at = static_cast<std::uint64_t>(v.position);
+  const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(destination),
+                                    static_cast<std::size_t>(count));
+  const std::size_t n = v.readAt(at, out);
+  if (v.mend) {
+    for (std::uint64_t i = 0; i < 8; ++i) {
+      const std::uint64_t place = v.mend->offset + i;
+      if (place >= at && place < at + n) {
+        out[place - at] = static_cast<std::uint8_t>(v.mend->value >> (8 * i));
+      }
+    }
+  }
+  v.position += static_cast<sf_count_t>(n);
+  return static_cast<sf_count_t>(n);
 }
 
-sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t view_write(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t memory_tell(void* user) { return reader(user).position; }
+sf_count_t view_tell(void* user) { return view_of(user).position; }
 
 std::string system_reason(const std::string& what) {
   return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe): one thread
@@ -175,13 +199,15 @@ std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint
   return done;
 }
 
-InputFormat describe(const SF_INFO& info) {
+InputFormat describe(const SF_INFO& info, const HeaderLength& header) {
   InputFormat format;
   format.rate = static_cast<std::uint32_t>(info.samplerate);
   format.channels = info.channels;
   format.name = format_name(info.format);
   const bool exact = info.frames >= 0 && info.frames != SF_COUNT_MAX;
-  format.statedFrames = exact ? info.frames : -1;
+  // A WAV or AIFF header's own count: libsndfile's stops where the file does.
+  format.statedFrames = header.frames >= 0 ? header.frames : exact ? info.frames : -1;
+  format.openEnded = header.openEnded.has_value();
   return format;
 }
 
@@ -191,98 +217,92 @@ bool is_mpeg(const SF_INFO& info) {
          (encoding >= SF_FORMAT_MPEG_LAYER_I && encoding <= SF_FORMAT_MPEG_LAYER_III);
 }
 
-// A descriptor closed with the last reader that holds it.
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int descriptor) : fd(descriptor) {}
-  ~Descriptor() { close(fd); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
+std::string stop_line(std::uint64_t decoded, const std::string& words) {
+  return "damaged or cut short after " + std::to_string(decoded) + " frames: " + words;
+}
 
 }  // namespace
 
-SoundDecoder::SoundDecoder(SNDFILE* file, const InputFormat& format,
-                           std::unique_ptr<MemoryReader> memory)
-    : file_(file), memory_(std::move(memory)), format_(format) {}
+SoundDecoder::SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<View> view,
+                           std::uint64_t lastFrame)
+    : file_(file), view_(std::move(view)), format_(format), lastFrame_(lastFrame) {}
 
-SoundDecoder::SoundDecoder(std::unique_ptr<MpegDecoder> mpeg)
-    : mpeg_(std::move(mpeg)), format_(mpeg_->format()) {}
+SoundDecoder::SoundDecoder(std::unique_ptr<MpegDecoder> mpeg, std::unique_ptr<View> view)
+    : view_(std::move(view)),
+      mpeg_(std::move(mpeg)),
+      format_(mpeg_->format()),
+      lastFrame_(std::numeric_limits<std::uint64_t>::max()) {}
 
 SoundDecoder::SoundDecoder(SoundDecoder&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      memory_(std::move(other.memory_)),
+      view_(std::move(other.view_)),
       mpeg_(std::move(other.mpeg_)),
       format_(std::move(other.format_)),
-      framesRead_(other.framesRead_) {}
+      lastFrame_(other.lastFrame_),
+      framesRead_(other.framesRead_),
+      stopped_(std::move(other.stopped_)) {}
 
 SoundDecoder::~SoundDecoder() {
   if (file_ != nullptr) sf_close(file_);
 }
 
-SoundDecoder SoundDecoder::open_bytes(const ReadAt& readAt, std::uint64_t size,
-                                      const std::function<SNDFILE*(SF_INFO&)>& open_sndfile,
-                                      std::unique_ptr<MemoryReader> memory) {
+SoundDecoder SoundDecoder::open_view(std::unique_ptr<View> view) {
   // MPEG audio goes to libmpg123 directly, which resyncs past stray bytes
   // and keeps quiet. Frames after other bytes may be part of another format:
   // libsndfile is asked first then.
-  const auto mpeg = find_mpeg_stream(readAt, size);
-  const auto decode_mpeg = [&readAt, &mpeg, size] {
+  const auto mpeg = find_mpeg_stream(view->readAt, view->size);
+  const auto decode_mpeg = [&view, &mpeg] {
     MpegStream whole;  // what libsndfile took for MPEG where no frame was found: all of it
-    whole.size = size;
-    return SoundDecoder(std::make_unique<MpegDecoder>(readAt, mpeg.value_or(whole)));
+    whole.size = view->size;
+    auto decoder = std::make_unique<MpegDecoder>(view->readAt, mpeg.value_or(whole));
+    return SoundDecoder(std::move(decoder), std::move(view));
   };
   if (mpeg && mpeg->inPlace) return decode_mpeg();
+  const HeaderLength header = read_header_length(view->readAt, view->size);
+  view->mend = header.openEnded;
+  SF_VIRTUAL_IO io{view_length, view_seek, view_read, view_write, view_tell};
   SF_INFO info{};
-  SNDFILE* file = open_sndfile(info);
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, view.get());
   if (file == nullptr) {
     if (mpeg) return decode_mpeg();
     std::array<std::uint8_t, 4> head{};
-    const std::size_t headBytes = readAt(0, head);
+    const std::size_t headBytes = view->readAt(0, head);
     throw SoundError(open_failure(sf_strerror(nullptr), std::span(head).first(headBytes)));
   }
   if (is_mpeg(info)) {
     sf_close(file);
+    view->position = 0;
+    view->mend.reset();
     return decode_mpeg();
   }
-  return SoundDecoder(file, describe(info), std::move(memory));
+  const InputFormat format = describe(info, header);
+  const std::uint64_t lastFrame = header.endsThere ? static_cast<std::uint64_t>(header.frames)
+                                                   : std::numeric_limits<std::uint64_t>::max();
+  return SoundDecoder(file, format, std::move(view), lastFrame);
 }
 
 SoundDecoder SoundDecoder::open_path(const std::string& path) {
-  const int fd = open_descriptor(path);
-  const std::uint64_t size = descriptor_size(fd);
-  if (size == 0) {
-    close(fd);
-    throw SoundError("empty file (0 bytes)");
-  }
-  const auto descriptor = std::make_shared<Descriptor>(fd);
-  const ReadAt readAt = [descriptor](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return read_descriptor_at(descriptor->fd, offset, buffer);
+  auto view = std::make_unique<View>();
+  view->fd = open_descriptor(path);
+  view->size = descriptor_size(view->fd);
+  if (view->size == 0) throw SoundError("empty file (0 bytes)");
+  view->readAt = [fd = view->fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return read_descriptor_at(fd, offset, buffer);
   };
-  const auto open_sndfile = [fd](SF_INFO& info) -> SNDFILE* {
-    // libsndfile closes the descriptor it is given, even when it fails.
-    const int own = dup(fd);
-    if (own < 0) throw SoundError(system_reason("cannot open the file"));
-    return sf_open_fd(own, SFM_READ, &info, SF_TRUE);
-  };
-  return open_bytes(readAt, size, open_sndfile, nullptr);
+  return open_view(std::move(view));
 }
 
 SoundDecoder SoundDecoder::open_memory(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) throw SoundError("empty file (0 bytes)");
-  auto memory = std::make_unique<MemoryReader>();
-  memory->bytes = bytes;
-  const ReadAt readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  auto view = std::make_unique<View>();
+  view->size = bytes.size();
+  view->readAt = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     if (offset >= bytes.size()) return std::size_t{0};
     const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - offset);
     std::memcpy(buffer.data(), bytes.data() + offset, n);
     return n;
   };
-  const auto open_sndfile = [reader = memory.get()](SF_INFO& info) {
-    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
-    return sf_open_virtual(&io, SFM_READ, &info, reader);
-  };
-  return open_bytes(readAt, bytes.size(), open_sndfile, std::move(memory));
+  return open_view(std::move(view));
 }
 
 std::size_t SoundDecoder::read_frames(std::span<float> samples) {
@@ -291,17 +311,17 @@ std::size_t SoundDecoder::read_frames(std::span<float> samples) {
     framesRead_ += frames;
     return frames;
   }
+  if (!stopped_.empty()) throw DecoderStopped(stop_line(framesRead_, stopped_), stopped_);
   const auto channels = static_cast<std::size_t>(format_.channels);
-  const auto wanted = static_cast<sf_count_t>(samples.size() / channels);
-  const sf_count_t n = sf_readf_float(file_, samples.data(), wanted);
-  if (n < wanted && sf_error(file_) != SF_ERR_NO_ERROR) {
-    char reason[256];
-    const std::uint64_t decoded = framesRead_ + static_cast<std::uint64_t>(n);
-    std::snprintf(reason, sizeof reason, "damaged or cut short after %llu frames: %s",
-                  static_cast<unsigned long long>(decoded),
-                  sndfile_reason(sf_strerror(file_)).c_str());
-    throw SoundError(reason);
-  }
+  const auto wanted = static_cast<sf_count_t>(
+      std::min<std::uint64_t>(samples.size() / channels, lastFrame_ - framesRead_));
+  if (wanted == 0) return 0;
+  const sf_count_t n = std::max<sf_count_t>(sf_readf_float(file_, samples.data(), wanted), 0);
   framesRead_ += static_cast<std::uint64_t>(n);
+  if (n < wanted && sf_error(file_) != SF_ERR_NO_ERROR) {
+    // The frames before the failure stand; the failure comes with the next read.
+    stopped_ = sndfile_reason(sf_strerror(file_));
+    if (n == 0) throw DecoderStopped(stop_line(framesRead_, stopped_), stopped_);
+  }
   return static_cast<std::size_t>(n);
 }

@@ -4,14 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "audio/input_format.h"
 #include "audio/mpeg_decoder.h"
-#include "audio/mpeg_stream.h"
 
 // A sound file opened for reading through libsndfile, or through libmpg123
 // directly for MPEG audio (audio/mpeg_decoder.h), decoded to floats in which
@@ -34,25 +32,25 @@ class SoundDecoder {
 
   const InputFormat& format() const { return format_; }
   // Decodes whole frames, interleaved, into `samples` (room for at least one
-  // frame); returns the number of frames, 0 at the end.
+  // frame); returns the number of frames, 0 at the end. Where the decoder
+  // fails after some frames, those come first and the next call throws
+  // DecoderStopped.
   std::size_t read_frames(std::span<float> samples);
   std::uint64_t frames_read() const { return framesRead_; }
 
-  struct MemoryReader;
+  struct View;
 
  private:
-  SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<MemoryReader> memory);
-  explicit SoundDecoder(std::unique_ptr<MpegDecoder> mpeg);
-
-  // The file's `size` bytes through `readAt`, as MPEG audio or through
-  // libsndfile (`open_sndfile` opens it there, nullptr on failure).
-  static SoundDecoder open_bytes(const ReadAt& readAt, std::uint64_t size,
-                                 const std::function<SNDFILE*(SF_INFO&)>& open_sndfile,
-                                 std::unique_ptr<MemoryReader> memory);
+  SoundDecoder(SNDFILE* file, const InputFormat& format, std::unique_ptr<View> view,
+               std::uint64_t lastFrame);
+  SoundDecoder(std::unique_ptr<MpegDecoder> mpeg, std::unique_ptr<View> view);
+  static SoundDecoder open_view(std::unique_ptr<View> view);
 
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<MemoryReader> memory_;
+  std::unique_ptr<View> view_;    // what both decoders read through
   std::unique_ptr<MpegDecoder> mpeg_;
   InputFormat format_;
+  std::uint64_t lastFrame_;  // frames past it are a codec's padding
   std::uint64_t framesRead_ = 0;
+  std::string stopped_;  // libsndfile's failure, for the next read
 };

@@ -220,15 +220,19 @@ WavLayout read_wav_layout(ByteStream& stream) {
     const std::uint64_t size = chunk_size(ds64, id, field);
     if (id == "data") {
       if (!fmt) damaged("its data chunk comes before its fmt chunk");
-      const bool stated = ds64 ? size != ~std::uint64_t{0}
+      // A ds64 data size of 0 behind an open field: the writer never came back.
+      const bool openEnded = ds64 && field == 0xffffffffu && size == 0;
+      const bool stated = ds64 ? size != ~std::uint64_t{0} && !openEnded
                                : std::find(std::begin(kUnknownSizes), std::end(kUnknownSizes),
                                            field) == std::end(kUnknownSizes);
-      return layout_of(
-          *fmt,
-          rf64              ? "RF64"
-          : fmt->extensible ? "WAV (extensible)"
-                            : "WAV",
-          stated && size <= 0x7fffffffffffffffu ? static_cast<std::int64_t>(size) : -1);
+      WavLayout layout =
+          layout_of(*fmt,
+                    rf64              ? "RF64"
+                    : fmt->extensible ? "WAV (extensible)"
+                                      : "WAV",
+                    stated && size <= 0x7fffffffffffffffu ? static_cast<std::int64_t>(size) : -1);
+      layout.openEnded = openEnded;
+      return layout;
     }
     if (id == "fmt ") {
       std::array<std::uint8_t, 40> payload{};

@@ -15,6 +15,9 @@ struct WavLayout {
   // Bytes of samples the data chunk announces; -1 when its writer could not
   // know them (a WAV written to a pipe), and the samples run to the end.
   std::int64_t dataBytes = -1;
+  // An RF64 stream written to a pipe: its ds64 data size is 0, and the
+  // samples run to the end (dataBytes is -1).
+  bool openEnded = false;
 };
 
 // Why this build refuses a file in another format ("FLAC", "u-law WAV", ...):

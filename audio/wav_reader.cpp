@@ -11,6 +11,7 @@ WavReader::WavReader(ByteStream stream)
   format_.rate = layout_.rate;
   format_.channels = layout_.channels;
   format_.name = layout_.name;
+  format_.openEnded = layout_.openEnded;
   if (layout_.dataBytes >= 0) {
     format_.statedFrames = layout_.dataBytes / static_cast<std::int64_t>(frameBytes_);
     framesLeft_ = static_cast<std::uint64_t>(format_.statedFrames);

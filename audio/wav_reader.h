@@ -26,7 +26,8 @@ class WavReader {
   const InputFormat& format() const { return format_; }
   // Decodes whole frames, interleaved, into `samples` (room for at least one
   // frame); returns the number of frames, 0 at the end. A file that ends
-  // before the frames it announces ends early, and frames_read() tells where.
+  // before the frames it announces ends early, and frames_read() tells where;
+  // it never throws DecoderStopped.
   std::size_t read_frames(std::span<float> samples);
   std::uint64_t frames_read() const { return framesRead_; }
 

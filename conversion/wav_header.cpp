@@ -143,6 +143,9 @@ WalkResult read_wav_header(InputFile& in, WavHeaderInfo& info, TextWriter& conso
   info.dataSize = data.size;
   const bool sizeInDs64 = data.size == kSizeInDs64 && ds64DataSize != kNoDs64;
   info.dataBytes = sizeInDs64 ? ds64DataSize : data.size;
+  // ds64 sizes of 0: an RF64 stream written to a pipe, whose writer never came
+  // back to fill them in. Its data runs to the end of the file.
+  if (sizeInDs64 && ds64DataSize == 0) info.dataBytes = kDataToTheEnd;
   console.print(texts::kDataId, {info.dataId[0], info.dataId[1], info.dataId[2], info.dataId[3]});
   console.print(texts::kDataSize, {info.dataSize});
   return WalkOk;

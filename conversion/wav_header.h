@@ -28,9 +28,13 @@ struct WavHeaderInfo {
   char dataId[4];
   std::uint32_t dataSize;
   // The sample bytes the file claims in truth: dataSize, unless that reads
-  // 0xFFFFFFFF and a ds64 chunk (RF64) gives the real, 64-bit size.
+  // 0xFFFFFFFF and a ds64 chunk (RF64) gives the real, 64-bit size; or
+  // kDataToTheEnd when that ds64 size is 0 (an RF64 stream written to a pipe).
   std::uint64_t dataBytes;
 };
+
+// The data of an unfinished RF64 stream: all bytes to the end of the file.
+inline constexpr std::uint64_t kDataToTheEnd = ~std::uint64_t{0};
 
 // Unscoped, so the outcomes read as WalkOk and NotWav where they are used.
 enum WalkResult { WalkOk, NotWav };

@@ -136,6 +136,8 @@ int run_bank(const CommandLine& line, TextWriter& console) {
   for (std::size_t k = 0; k < result.entries.size(); ++k) {
     if (!result.entries[k].converted) {
       report_reason("wavtoh: " + job->entries[k].input, result.entries[k].reason);
+    } else {
+      report_length_warning(job->entries[k].input, result.entries[k].facts);
     }
   }
   if (!result.written) {

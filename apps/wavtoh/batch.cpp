@@ -157,6 +157,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
       allConverted = false;
       continue;
     }
+    report_length_warning(input, result.facts);
     if (!line.quiet) print_converted(console, job, result);
     report_notes(job, result);
   }

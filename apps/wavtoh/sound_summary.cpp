@@ -5,6 +5,7 @@
 
 #include "conversion/sound_data.h"
 #include "conversion/sound_header.h"
+#include "textout/diagnostics.h"
 
 std::string sound_summary(const SoundFacts& facts, SampleCodec codec, std::uint64_t arrayBytes) {
   const double seconds = static_cast<double>(facts.sampleCount) / facts.rate;
@@ -46,4 +47,10 @@ std::string large_array_note(ArrayStyle style, std::uint64_t bytes) {
   return "note: " + std::to_string(bytes) +
          " bytes in one flash array, more than the 32767 avr-gcc takes; "
          "--style avr-gcc writes them in far pieces";
+}
+
+void report_length_warning(const std::string& input, const SoundFacts& facts) {
+  if (!facts.lengthWarning.empty()) {
+    report_reason("wavtoh: " + input, "warning: " + facts.lengthWarning);
+  }
 }

@@ -19,3 +19,7 @@ std::string gain_note(const SoundFacts& facts);
 // The note for standard error when `bytes` of data in one array of `style`
 // are more than avr-gcc takes, or "".
 std::string large_array_note(ArrayStyle style, std::uint64_t bytes);
+
+// A sound converted from a file cut short, damaged or unfinished: one line on
+// standard error, "wavtoh: FILE: warning: ...". Nothing for a whole sound.
+void report_length_warning(const std::string& input, const SoundFacts& facts);

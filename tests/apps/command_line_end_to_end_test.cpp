@@ -1,8 +1,9 @@
 // wavtoh [options] FILE... from the outside: batches with files that fail,
-// the names and places of the outputs, the preview against the array, the
-// comment's encoding, the options refused, standard input, and the sample
-// count against independent decoders. Expected values come from the rules
-// and from sox, ffmpeg and iconv, never from an earlier run of wavtoh.
+// files cut short or unfinished, the names and places of the outputs, the
+// preview against the array, the comment's encoding, the options refused,
+// standard input, and the sample count against independent decoders.
+// Expected values come from the rules and from sox, ffmpeg and iconv, never
+// from an earlier run of wavtoh.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,7 +456,6 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   shell("sox -n -r 44100 -c 1 -b 16 " + quoted(dir / "tone.wav") + " synth 0.5 sine 440 2>&1");
   shell("lame --quiet " + quoted(dir / "tone.wav") + " " + quoted(dir / "second.mp3") + " 2>&1");
   fs::remove(dir / "tone.wav");
-  const std::string mp3 = read_file(dir / "second.mp3");
 
   struct Bad {
     std::string name;
@@ -463,7 +463,6 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   };
   const Bad bad[] = {
       {"notes.txt", "Not a sound, just words.\n"},
-      {"cut.mp3", mp3.substr(0, mp3.size() / 2)},  // its length tag promises more
       {"empty.wav", ""},
       {"no_frames.wav", pcm8_mono("")},
       {"zero_rate.wav", riff({chunk("fmt ", fmt_payload(1, 1, 0, 8)), chunk("data", ramp(100))})},
@@ -471,8 +470,8 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   for (const Bad& b : bad) write_file(dir / b.name, b.bytes);
 
   // Good and bad files interleaved: a failure stops nothing after it.
-  const RunResult run = wavtoh(dir, {"first.wav", "notes.txt", "cut.mp3", "second.mp3", "empty.wav",
-                                     "no_frames.wav", "zero_rate.wav"});
+  const RunResult run = wavtoh(
+      dir, {"first.wav", "notes.txt", "second.mp3", "empty.wav", "no_frames.wav", "zero_rate.wav"});
   EXPECT_EQ(run.exitStatus, 1);
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.name);
@@ -506,6 +505,45 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   EXPECT_EQ(good.err, "");
   EXPECT_EQ(good.out, "");
   EXPECT_EQ(files_in(dir.path()), before) << "the same sounds make the same headers";
+}
+
+// A file cut short converts as far as it goes, status 0, with one warning
+// line naming the frames read and those its header announces, however it is
+// converted. The counts are sox's: soxi reads the header, sox the frames.
+TEST_F(CommandLineBatch, AFileCutShortConvertsWithAWarningInEveryMode) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("soxi", "sox");
+  TempDir dir;
+  shell("sox -n -r 8000 -c 1 -b 8 -e unsigned-integer " + quoted(dir / "whole.wav") +
+        " synth 0.5 sine 440 2>&1");
+  write_file(dir / "cut.wav", read_file(dir / "whole.wav").substr(0, 2000));
+  const std::string announced = shell("soxi -s " + quoted(dir / "cut.wav"));
+  const std::string frames = shell("sox " + quoted(dir / "cut.wav") + " -t u8 - 2>/dev/null");
+  ASSERT_EQ(announced, "4000\n");
+  ASSERT_GT(frames.size(), 1000u);
+  const std::string warning = "wavtoh: cut.wav: warning: cut short: the file ends after " +
+                              std::to_string(frames.size()) +
+                              " of the 4000 frames it announces; converted as far as it goes\n";
+  struct Mode {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string header;
+  };
+  const Mode modes[] = {
+      {"one file", {"--fade", "0", "cut.wav"}, "wav_cut.h"},
+      {"--fit",
+       {"--fade", "0", "--fit", "1M", "--rate", "8000", "--codec", "raw", "cut.wav"},
+       "wav_cut.h"},
+      {"--bank", {"--fade", "0", "--bank", "bank.h", "cut.wav"}, "bank.h"},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    const RunResult run = wavtoh(dir, m.arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, warning);
+    EXPECT_EQ(external_tools::array_bytes(read_file(dir / m.header)), frames);
+    fs::remove(dir / m.header);
+  }
 }
 
 TEST_F(CommandLinePreview, HoldsExactlyTheArraysSamplesAtItsRate) {
@@ -1133,6 +1171,37 @@ TEST_F(CommandLineInput, DashReadsStandardInputFromAFileOrAPipe) {
   EXPECT_EQ(external_tools::array_bytes(read_file(dir / "piped.h")), direct);
 }
 
+// ffmpeg writing RF64 to a pipe leaves every ds64 size 0: the data runs to
+// the end of the file, with a warning, from a file and from standard input
+// alike. The samples are those sox reads from the same stream written to a
+// file, where ffmpeg fills in the sizes (ffmpeg 5.1 reads no packet from the
+// piped one, sox and libsndfile no frame).
+TEST_F(CommandLineInput, AnRf64StreamWrittenToAPipeRunsToTheEndWithAWarning) {
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  REQUIRE_TOOL("sox", "sox");
+  TempDir dir;
+  const std::string make =
+      "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -ac 1 "
+      "-c:a pcm_u8 -rf64 always ";
+  shell(make + "-f wav - > " + quoted(dir / "pipe.wav"));
+  shell(make + quoted(dir / "file.wav"));
+  const std::string frames = shell("sox " + quoted(dir / "file.wav") + " -t u8 -");
+  ASSERT_EQ(frames.size(), 4000u);
+  const std::string warning =
+      ": warning: an unfinished RF64 stream: its ds64 chunk gives no data size, as when written "
+      "to a pipe; converted the 4000 frames up to the end of the file\n";
+
+  const RunResult run = wavtoh(dir, {"--fade", "0", "pipe.wav"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "wavtoh: pipe.wav" + warning);
+  EXPECT_EQ(external_tools::array_bytes(read_file(dir / "wav_pipe.h")), frames);
+
+  const RunResult piped = wavtoh(dir, {"--fade", "0", "-"}, read_file(dir / "pipe.wav"));
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_EQ(piped.err, "wavtoh: -" + warning);
+  EXPECT_EQ(external_tools::array_bytes(read_file(dir / "wav_stdin.h")), frames);
+}
+
 // Sample counts against decoders other than wavtoh's: frames × rate / input
 // rate, within one.
 struct LengthCase {
@@ -1196,6 +1265,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "lame --quiet tone.wav tone.mp3",
                    "ffmpeg -v error -i tone.mp3 -f u8 -ac 1 - | wc -c",
                    "ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 tone.mp3"},
+        // A compressed WAV's last block is padded: its fact chunk counts the
+        // frames, and ffprobe takes them from there.
+        LengthCase{"SoxImaAdpcm",
+                   {kSox, kIconv, {"ffprobe", "ffmpeg"}},
+                   "ima.wav",
+                   "sox -n -r 8000 -c 1 -e ima-adpcm ima.wav synth 0.5123 sine 440",
+                   "ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 ima.wav",
+                   "soxi -r ima.wav"},
+        LengthCase{"SoxGsm",
+                   {kSox, kIconv, {"ffprobe", "ffmpeg"}},
+                   "gsm.wav",
+                   "sox -n -r 8000 -c 1 -e gsm-full-rate gsm.wav synth 0.5123 sine 440",
+                   "ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 gsm.wav",
+                   "soxi -r gsm.wav"},
         LengthCase{"EspeakSpeech22k",
                    {kSox, kIconv, {"espeak-ng", "espeak-ng"}},
                    "speech.wav",

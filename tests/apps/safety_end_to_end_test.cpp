@@ -595,6 +595,24 @@ TEST(SafetyEndToEnd, Rf64DataSizeComesFromDs64) {
   }
 }
 
+TEST(SafetyEndToEnd, Rf64WhoseDs64SizesAre0RunsToTheEndWithTheWarning) {
+  // What an RF64 writer streaming to a pipe leaves: every ds64 size 0. The
+  // data is all there is to the end of the file, and the report says so.
+  for (const Tool& tool : kBothTools) {
+    SCOPED_TRACE(tool.name);
+    TempDir dir;
+    write_file(dir / "x.wav", rf64(0, "abcde", ""));
+    const RunResult run = run_tool(tool, dir, "x");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.out.find(console_gbk(data_utf8(-1) + "\a数据块不完整,实际数据大小(byte):5\n")),
+              std::string::npos)
+        << run.out;
+    const std::string entries =
+        tool == kWavtoh ? "0x61,0x62,0x63,0x64,0x65," : "0x61,0x62,0x63,0x64,0x65";
+    EXPECT_TRUE(read_file(dir / "wav_x.h").ends_with("\t" + entries + "\r\n};\r\n"));
+  }
+}
+
 TEST(SafetyEndToEnd, Rf64DataOneByteUnder4GiBIsConvertedNotRefused) {
   // 4 GiB - 1 bytes, the most a 32-bit size can say, is converted: the report
   // shows before the copy, and the copy is interrupted there.

@@ -1,12 +1,14 @@
 // The refusals that do not depend on the decoder, built into the tests of
 // each front end (audio_tests and audio_portable_tests), since both must give
 // them in the same words: a path that is no sound file, a header the front
-// end cannot convert, options outside their range. What each decoder says of
-// a file it cannot read is in prepare_sound_test.cpp (libsndfile) and
+// end cannot convert, options outside their range; and the warning for a file
+// cut short or left unfinished, converted all the same. What each decoder
+// says of a file it cannot read is in prepare_sound_test.cpp (libsndfile) and
 // wav_reader_test.cpp (the project's own reader).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +23,9 @@ namespace {
 
 using namespace audio_testing;
 using testing_support::chunk;
+using testing_support::chunk_claiming;
 using testing_support::fmt_payload;
+using testing_support::le32;
 using testing_support::riff;
 
 TEST(AudioBadInput, EitherFrontEndRefusesTheseHeadersAlikeInOneLine) {
@@ -41,6 +45,62 @@ TEST(AudioBadInput, EitherFrontEndRefusesTheseHeadersAlikeInOneLine) {
        "too short: 1 frames at 44100 Hz make no sample at 8000 Hz"},
   };
   expect_refusals(cases);
+}
+
+// A file that ends before the frames its header announces, or an RF64 stream
+// whose writer never came back to fill in its sizes, converts as far as it
+// goes, the samples unchanged, with a warning in the same words from either
+// front end. With no whole frame there, it is refused.
+TEST(AudioAnnouncedLength, FilesCutShortOrUnfinishedConvertWhatIsThereWithAWarning) {
+  std::vector<std::int16_t> ramp(1000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(i * 30);
+  const std::string whole = pcm16_wav(8000, 1, ramp);  // 44 bytes of header, 2 a frame
+  const auto le64 = [](std::uint64_t v) {
+    return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
+  };
+  const auto rf64 = [&](std::uint64_t ds64DataSize) {
+    return "RF64" + le32(0xffffffff) + "WAVE" +
+           chunk("ds64", le64(0) + le64(ds64DataSize) + le64(0) + le32(0)) +
+           chunk("fmt ", fmt_payload(1, 1, 8000, 16)) +
+           chunk_claiming("data", 0xffffffff, whole.substr(44));
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t frames;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"whole", whole, 1000, ""},
+      {"cut short", whole.substr(0, whole.size() - 1001), 499,
+       "cut short: the file ends after 499 of the 1000 frames it announces; converted as far as "
+       "it goes"},
+      {"cut in its last frame", whole.substr(0, whole.size() - 1), 999,
+       "cut short: the file ends after 999 of the 1000 frames it announces; converted as far as "
+       "it goes"},
+      {"RF64 with its sizes", rf64(2000), 1000, ""},
+      {"RF64 written to a pipe: ds64 sizes 0", rf64(0), 1000,
+       "an unfinished RF64 stream: its ds64 chunk gives no data size, as when written to a pipe; "
+       "converted the 1000 frames up to the end of the file"},
+  };
+  SoundOptions options;
+  options.fadeMs = 0;
+  options.dither = Dither::None;
+  const std::vector<std::uint8_t> all = prepare_bytes(whole, options).samples;
+  ASSERT_EQ(all.size(), 1000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Prepared out = prepare_bytes(c.bytes, options);
+    EXPECT_EQ(out.facts.inputFrames, c.frames);
+    EXPECT_EQ(out.facts.lengthWarning, c.warning);
+    EXPECT_TRUE(std::equal(out.samples.begin(), out.samples.end(), all.begin(),
+                           all.begin() + static_cast<std::ptrdiff_t>(c.frames)));
+  }
+  const RefusalCase nothingThere[] = {
+      {"cut in its first frame", whole.substr(0, 45),
+       "cut short: the file ends after 0 of the 1000 frames it announces"},
+  };
+  expect_refusals(nothingThere);
 }
 
 TEST(AudioBadInput, PathsThatAreNoSoundFile) {

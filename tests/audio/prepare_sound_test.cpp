@@ -205,6 +205,24 @@ TEST(AudioFade, LongerThanHalfTheSoundFadesEachHalf) {
   EXPECT_GE(out.samples[50], 190);
 }
 
+TEST(AudioFade, TheShortestSoundsStartAndEndAtRest) {
+  // The first and last samples get no gain whatever the length: a sound of
+  // one sample is all edge, and plays as the resting level, not as a click.
+  struct Case {
+    std::size_t length;
+    std::vector<std::uint8_t> samples;
+  };
+  const Case cases[] = {{1, {128}}, {2, {128, 128}}, {3, {128, 255, 128}}};
+  SoundOptions options = plain();
+  options.fadeMs = kDefaultFadeMs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const Prepared out =
+        prepare_bytes(float_wav(8000, 1, std::vector<float>(c.length, 0.99f)), options);
+    EXPECT_EQ(out.samples, c.samples);
+  }
+}
+
 // ---------------------------------------------------------------- dither
 
 struct DitherMeasure {
@@ -485,11 +503,11 @@ TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
        riff({chunk("fmt ", fmt_payload(1, 2000, 8000, 16)), chunk("data", someFrames)}),
        "not a sound file libsndfile can read: Too many channels specified"},
       // The header of an MPEG layer II frame (free bit rate) and nothing that
-      // decodes: libsndfile says "File does not exist or is not a regular
-      // file (possibly a pipe?)", which is false; what it starts with is said.
+      // decodes: libsndfile said "File does not exist or is not a regular
+      // file (possibly a pipe?)", which is false; the MPEG decoder finds the
+      // frame and nothing in it.
       {"an MPEG frame header alone", std::string("\xff\xfd\x00\x00") + std::string(3000, '\0'),
-       "not a sound file libsndfile can read: it starts like an MPEG audio frame (ff fd 00 00) but "
-       "no frame of it decodes"},
+       "no audio frames"},
   };
   expect_refusals(cases);
 }

@@ -1,8 +1,8 @@
 // Files written by the system's encoders (sox, ffmpeg, lame) at test time:
 // each decodes with its own format name, rate, channels and length, and
 // comes out as the same sound as the WAV it was made from. MP3 keeps its
-// timing; a cut MP3 is refused; MPEG audio after stray bytes, or inside a
-// WAV, decodes as ffmpeg decodes it.
+// timing; a file of any format cut short converts as far as it goes; MPEG
+// audio after stray bytes, or inside a WAV, decodes as ffmpeg decodes it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,25 +126,66 @@ TEST_F(AudioFormats, EachEncoderOutputConvertsToTheSameSound) {
   }
 }
 
-TEST_F(AudioFormats, CutMp3IsRefusedAndUntaggedMp3Converts) {
-  REQUIRE_TOOL("lame", "lame");
-  const fs::path whole = encode("whole.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"");
-  const std::string bytes = testing_support::read_file(whole);
-  // Cut in half, as it is and after a stray byte: its length tag is found
-  // either way.
-  for (const std::string& stray : {std::string(), std::string(1, '\0')}) {
-    SCOPED_TRACE(stray.size());
-    testing_support::write_file(dir_ / "cut.mp3", stray + bytes.substr(0, bytes.size() / 2));
-    const std::string reason = refusal_for_path((dir_ / "cut.mp3").string());
-    EXPECT_TRUE(reason.starts_with("cut short: the file ends after ")) << reason;
-    EXPECT_NE(reason.find(" frames it announces"), std::string::npos) << reason;
+// A file cut in half converts as far as it goes, whatever its format, and
+// its warning names the frames read against those announced: the source's,
+// as soxi counts them. Where the frames left are plain PCM, they are those
+// sox reads from the cut file.
+TEST_F(AudioFormats, FilesCutShortConvertAsFarAsTheyGoWithAWarning) {
+  struct Cut {
+    const char* file;
+    const char* tool;
+    const char* make;
+    bool pcm;
+    bool strayByte = false;  // a zero byte before the file: its length tag is found all the same
+  };
+  const Cut cuts[] = {
+      {"s16.wav", "sox", "sox \"$IN\" \"$OUT\"", true},
+      {"s16.aiff", "sox", "sox \"$IN\" \"$OUT\"", true},
+      {"rf64.wav", "ffmpeg", "ffmpeg -loglevel error -i \"$IN\" -rf64 always \"$OUT\"", true},
+      {"ima.wav", "sox", "sox \"$IN\" -e ima-adpcm \"$OUT\"", false},
+      {"s16.flac", "sox", "sox \"$IN\" \"$OUT\"", false},
+      {"lame.mp3", "lame", "lame --quiet -b 64 \"$IN\" \"$OUT\"", false},
+      {"lame.mp3", "lame", "lame --quiet -b 64 \"$IN\" \"$OUT\"", false, true},
+  };
+  const std::uint64_t announced = std::stoull(shell("soxi -s " + quoted(source_)));
+  const double rate = std::stod(shell("soxi -r " + quoted(source_)));
+  SoundOptions options;
+  options.fadeMs = 0;
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(std::string(c.file) + (c.strayByte ? " after a stray byte" : ""));
+    if (!external_tools::available(c.tool)) {
+      if (std::getenv("CI") != nullptr) FAIL() << c.tool << " is missing in CI";
+      std::printf("SKIP: %s not installed\n", c.tool);
+      continue;
+    }
+    const std::string bytes = testing_support::read_file(encode(c.file, c.make));
+    const fs::path cut = dir_ / (std::string("cut_") + c.file);
+    testing_support::write_file(cut, std::string(c.strayByte ? 1 : 0, '\0') +
+                                         bytes.substr(0, bytes.size() / 2));
+    const Prepared out = prepare_path(cut, options);
+    const std::uint64_t frames = out.facts.inputFrames;
+    EXPECT_GT(frames, 0u);
+    EXPECT_LT(frames, announced);
+    if (c.pcm) {
+      EXPECT_EQ(frames, shell("sox " + quoted(cut) + " -t s16 - 2>/dev/null").size() / 2);
+    }
+    const std::string& warning = out.facts.lengthWarning;
+    const std::string counts =
+        std::to_string(frames) + " of the " + std::to_string(announced) + " frames ";
+    EXPECT_NE(warning.find("after " + counts), std::string::npos) << warning;
+    EXPECT_TRUE(warning.ends_with("; converted as far as it goes")) << warning;
+    EXPECT_NEAR(static_cast<double>(out.samples.size()), frames * 8000 / rate, 1.0);
   }
+}
 
+TEST_F(AudioFormats, UntaggedMp3ConvertsALittleLonger) {
+  REQUIRE_TOOL("lame", "lame");
   // Without the length tag (lame -t) the decoder cannot know the length, nor
   // take out the encoder's delay: the file converts, a little longer.
   const Prepared untagged =
       prepare_path(encode("untagged.mp3", "lame --quiet -b 64 -t \"$IN\" \"$OUT\""));
   EXPECT_GT(untagged.samples.size(), reference_.size());
+  EXPECT_EQ(untagged.facts.lengthWarning, "");
 }
 
 // Frames ffmpeg decodes from a file (its first audio stream, mixed to mono).

@@ -155,9 +155,9 @@ TEST(AudioMpegNotes, DamagedStreamsLeaveStandardErrorEmpty) {
     const char* line;  // how the probe's first line starts
   };
   const Case cases[] = {
-      {"MP3 cut in half", mp3.substr(0, mp3.size() / 2), "error=cut short: the file ends after "},
-      {"MP3 with a byte in 50 changed", damaged(mp3, 416, 50),
-       "error=cut short: the file ends after "},
+      // Converted as far as they go, with the warning in the probe's lines.
+      {"MP3 cut in half", mp3.substr(0, mp3.size() / 2), "format=MP3\n"},
+      {"MP3 with a byte in 50 changed", damaged(mp3, 416, 50), "format=MP3\n"},
       {"MP2 with a byte in 29 changed", damaged(mp2, 416, 29), "format=MP2\n"},
       {"a single MP3 frame", mp3.substr(tagFrame, frame_at(tagFrame)), "error=no audio frames\n"},
       {"MP2 at 44.1 kHz, then 48 kHz", mp2 + testing_support::read_file(dir / "48k.mp2"),

@@ -1,7 +1,8 @@
 // The project's own WAV reader against libsndfile: files written by sox and
 // ffmpeg (and odd ones built here) decode to the same frames, sample for
 // sample; every other format is refused with a line that names it, whatever
-// the file is called; damaged headers and files cut short say what is wrong.
+// the file is called; damaged headers say what is wrong (files cut short are
+// converted as far as they go: front_end_refusals_test.cpp).
 #include "audio/wav_reader.h"
 
 #include <gtest/gtest.h>
@@ -249,10 +250,7 @@ TEST(AudioWavReaderDamaged, EachSaysWhatIsWrongInOneLine) {
   const std::string fmt16 = chunk("fmt ", fmt_payload(1, 1, 8000, 16));
   std::string extensible = fmt_payload(0xfffe, 1, 8000, 16, le16(22) + le16(16) + le32(4));
   extensible += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x72", 16);
-  const std::string whole = riff({fmt16, chunk("data", someFrames)});
   const RefusalCase cases[] = {
-      {"cut short", whole.substr(0, whole.size() - 1001),
-       "cut short: the file ends after 499 of the 1000 frames it announces"},
       {"0 channels", riff({chunk("fmt ", fmt_payload(1, 0, 8000, 16)), chunk("data", someFrames)}),
        "the header gives 0 channels"},
       {"data first", riff({chunk("data", someFrames), fmt16}),

@@ -213,10 +213,11 @@ TEST(WavHeaderWalk, TakesAnRf64DataSizeFromItsDs64Chunk) {
     std::uint64_t dataBytes;
   };
   const Case cases[] = {
-      {3, 0xFFFFFFFFu, 3},                       // open size: the real one is in ds64
+      {3, 0xFFFFFFFFu, 3},                            // open size: the real one is in ds64
       {0x123456789ULL, 0xFFFFFFFFu, 0x123456789ULL},  // over 4 GiB
-      {3, 3, 3},                                 // a closed size is taken as it is
+      {3, 3, 3},                                      // a closed size is taken as it is
       {0, 2, 2},  // even when ds64 disagrees (a writer that fills it only past 4 GiB)
+      {0, 0xFFFFFFFFu, kDataToTheEnd},  // both open: a stream written to a pipe
   };
   for (const Case& c : cases) {
     std::string file = riff({ds64(0, c.ds64DataSize), chunk("fmt ", fmt_payload(1, 1, 8000, 8)),

@@ -107,6 +107,29 @@ TEST_P(RealWriters, ConvertsToTheWritersOwnSamples) {
 INSTANTIATE_TEST_SUITE_P(Writers, RealWriters, testing::ValuesIn(kWriters),
                          [](const testing::TestParamInfo<Writer>& info) { return info.param.name; });
 
+TEST(RealWriters, Rf64FromFfmpegToAPipeRunsToTheEndWithTheWarning) {
+  // Written to a pipe, ffmpeg cannot go back to fill in the ds64 sizes: they
+  // stay 0, and the data runs to the end of the file. Its samples are those
+  // sox reads from the same stream written to a file (from the piped one,
+  // sox reads no frame, and ffmpeg 5.1 no packet).
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  REQUIRE_TOOL("sox", "sox");
+  TempDir dir;
+  const std::string make =
+      "ffmpeg -loglevel error " + kFfTone + " -ar 8000 -ac 1 -c:a pcm_u8 -rf64 always ";
+  shell(make + "-f wav - > " + quoted(dir / "piped.wav"));
+  shell(make + quoted(dir / "filed.wav"));
+  const std::string samples = shell("sox " + quoted(dir / "filed.wav") + " -t raw -");
+  ASSERT_GT(samples.size(), 100u);
+  const RunResult run = run_tool(kWavtoh, dir, "piped");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(array_bytes(read_file(dir / "wav_piped.h")), samples);
+  EXPECT_NE(run.out.find(iconv_gbk("采样数据大小(byte):-1\r\n\a数据块不完整,实际数据大小(byte):" +
+                                   std::to_string(samples.size()) + "\r\n")),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(RealWriters, StereoFromSoxIsRefused) {
   REQUIRE_TOOL("sox", "sox");
   TempDir dir;
