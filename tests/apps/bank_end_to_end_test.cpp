@@ -217,6 +217,35 @@ TEST_F(Bank, NamesThatWouldBreakItAreRefused) {
   }
 }
 
+// Every preview is pending until the header is in place: a large bank has
+// as many at once as it has sounds.
+TEST_F(Bank, ThreeHundredSoundsWithPreviews) {
+  constexpr int kSounds = 300;
+  TempDir dir;
+  fs::create_directory(dir / "heard");
+  std::vector<std::string> arguments = {"-q", "--bank", "sounds.h", "--preview", "heard",
+                                        "--fade", "0"};
+  std::set<std::string> previews;
+  for (int k = 0; k < kSounds; ++k) {
+    std::string name = "s";  // (not "s" + ...: a false -Wrestrict in GCC 12)
+    name += std::to_string(k);
+    write_file(dir / (name + ".wav"), pcm8_mono(ramp(20 + static_cast<std::size_t>(k), 5)));
+    arguments.push_back(name + ".wav");
+    previews.insert("sounds_" + name + ".wav");
+  }
+  const RunResult run = wavtoh(dir, arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(names_in(dir / "heard"), previews);
+  EXPECT_NE(read_file(dir / "sounds.h").find("#define SOUNDS_COUNT 300\r\n"), std::string::npos);
+  // 8-bit samples at their own rate without fades: each preview plays them as they are.
+  for (int k : {0, kSounds - 1}) {
+    std::string preview = "heard/sounds_s";
+    preview += std::to_string(k) + ".wav";
+    EXPECT_EQ(shell("sox " + quoted(dir / preview) + " -t u8 -"),
+              ramp(20 + static_cast<std::size_t>(k), 5));
+  }
+}
+
 // avr-gcc takes no array above 32767 bytes: a larger bank in the flash style
 // is written (compilers with `flash` take it) with a note on what to use.
 TEST_F(Bank, ALargeFlashBankIsWrittenWithANote) {
