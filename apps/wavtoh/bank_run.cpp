@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "apps/wavtoh/run_outputs.h"
 #include "apps/wavtoh/sound_summary.h"
 #include "conversion/convert_bank.h"
 #include "conversion/names.h"
@@ -115,6 +117,13 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
       entry.preview = (fs::path(line.preview) / (job.prefix + "_" + spelling + ".wav")).string();
     }
     job.entries.push_back(std::move(entry));
+  }
+  std::vector<PlannedOutput> previews;
+  for (const BankEntry& entry : job.entries)
+    previews.push_back({entry.preview, "preview", entry.input});
+  if (std::string problem = output_replacing_input(previews, line.files); !problem.empty()) {
+    report_reason("wavtoh", problem);
+    return std::nullopt;
   }
   return job;
 }

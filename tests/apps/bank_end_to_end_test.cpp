@@ -217,14 +217,33 @@ TEST_F(Bank, NamesThatWouldBreakItAreRefused) {
   }
 }
 
+// A preview that is one of the inputs would turn a sound into the preview
+// of another: refused before anything is decoded.
+TEST_F(Bank, APreviewThatIsAnInputIsRefusedBeforeAnythingIsMade) {
+  TempDir dir;
+  fs::create_directory(dir / "heard");
+  const std::string kept = pcm8_mono(ramp(100, 3));
+  write_file(dir / "door.wav", pcm8_mono(ramp(100, 7)));
+  write_file(dir / "heard/sounds_door.wav", kept);
+  const RunResult run = wavtoh(
+      dir, {"--bank", "sounds.h", "--preview", "heard", "door.wav", "heard/sounds_door.wav"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("the input heard/sounds_door.wav"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(dir / "heard/sounds_door.wav"), kept);
+  EXPECT_EQ(names_in(dir / "heard"), std::set<std::string>{"sounds_door.wav"});
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"door.wav", "heard"}));
+}
+
 // Every preview is pending until the header is in place: a large bank has
 // as many at once as it has sounds.
 TEST_F(Bank, ThreeHundredSoundsWithPreviews) {
   constexpr int kSounds = 300;
   TempDir dir;
   fs::create_directory(dir / "heard");
-  std::vector<std::string> arguments = {"-q", "--bank", "sounds.h", "--preview", "heard",
-                                        "--fade", "0"};
+  std::vector<std::string> arguments = {"-q",    "--bank", "sounds.h", "--preview",
+                                        "heard", "--fade", "0"};
   std::set<std::string> previews;
   for (int k = 0; k < kSounds; ++k) {
     std::string name = "s";  // (not "s" + ...: a false -Wrestrict in GCC 12)
