@@ -45,8 +45,11 @@ std::string system_folder_problem(const std::string& path) {
     if (error) break;
     name = folder / name.filename();
     if (const std::string system = system_folder(name); !system.empty()) {
-      return path + (links == 0 ? " is in " : " leads into ") + system +
-             ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
+      std::string problem = path;
+      problem += links == 0 ? " is in " : " leads into ";
+      problem += system;
+      problem += ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
+      return problem;
     }
     if (!fs::is_symlink(fs::symlink_status(name, error))) break;
     const fs::path target = fs::read_symlink(name, error);
