@@ -262,11 +262,15 @@ std::optional<PendingFile> create_pending_file(const std::string& path) {
   }
   // Short and hidden: the name beside it may be as long as the folder allows.
   const std::string pattern = folder_of(path) + ".wavtoh-XXXXXX";
+  // Everything that allocates comes before the file exists, so that running
+  // out of memory cannot leave it behind unlisted: the slot, the path's
+  // buffer, and the names (the temporary's takes its final letters in place).
+  PendingFile file{nullptr, path, pattern, take_slot()};
   std::unique_ptr<char[]> temp(new char[pattern.size() + 1]);
   std::memcpy(temp.get(), pattern.c_str(), pattern.size() + 1);
   const int fd = open_unique(temp.get());
   if (fd < 0) return std::nullopt;
-  PendingFile file{nullptr, path, temp.get(), take_slot()};
+  std::memcpy(file.temp.data(), temp.get(), pattern.size());
   publish_slot(file.slot, std::move(temp));
 #ifdef _WIN32
   file.stream = _fdopen(fd, "wb");
