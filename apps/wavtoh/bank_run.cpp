@@ -52,9 +52,9 @@ std::string header_name_problem(const CommandLine& line) {
   }
   for (const std::string& input : line.files) {
     if (input == line.bank || same_file(input, line.bank)) {
-      return "--bank " + line.bank +
-             " is also one of the sounds; give the header's name "
-             "first, such as --bank sounds.h";
+      const std::string spelled = input == line.bank ? std::string() : " (" + input + ")";
+      return "--bank " + line.bank + " is also one of the sounds" + spelled +
+             "; give the header's name first, such as --bank sounds.h";
     }
   }
   return {};
@@ -118,10 +118,12 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
     }
     job.entries.push_back(std::move(entry));
   }
-  std::vector<PlannedOutput> previews;
-  for (const BankEntry& entry : job.entries)
-    previews.push_back({entry.preview, "preview", entry.input});
-  if (std::string problem = output_replacing_input(previews, line.files); !problem.empty()) {
+  // The header again, for standard input: it may be the header's file too.
+  std::vector<PlannedOutput> outputs = {{job.header, "header", "the bank"}};
+  for (const BankEntry& entry : job.entries) {
+    outputs.push_back({entry.preview, "preview", entry.input});
+  }
+  if (std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
     report_reason("wavtoh", problem);
     return std::nullopt;
   }

@@ -218,8 +218,9 @@ TEST_F(Bank, NamesThatWouldBreakItAreRefused) {
 }
 
 // A preview that is one of the inputs would turn a sound into the preview
-// of another: refused before anything is decoded.
-TEST_F(Bank, APreviewThatIsAnInputIsRefusedBeforeAnythingIsMade) {
+// of another, and a header that is standard input into C source: refused
+// before anything is decoded.
+TEST_F(Bank, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   TempDir dir;
   fs::create_directory(dir / "heard");
   const std::string kept = pcm8_mono(ramp(100, 3));
@@ -234,6 +235,14 @@ TEST_F(Bank, APreviewThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(read_file(dir / "heard/sounds_door.wav"), kept);
   EXPECT_EQ(names_in(dir / "heard"), std::set<std::string>{"sounds_door.wav"});
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"door.wav", "heard"}));
+
+  write_file(dir / "door.h", kept);  // a sound, whatever its name
+  EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) +
+                      " --bank door.h - < door.h 2> err.txt"),
+            2)
+      << read_file(dir / "err.txt");
+  EXPECT_NE(read_file(dir / "err.txt").find("the input -"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "door.h"), kept);
 }
 
 // Every preview is pending until the header is in place: a large bank has
