@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adpcm/adpcm_search_encoder.h"
@@ -45,13 +46,20 @@ Bytes search_played(const Bytes& input, int depth, double& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: adpcm_search_gain NAME=FILE.raw...\n"
+      "The search encoder's SNR at depths 1 to 4 against the greedy coder's, for\n"
+      "each sound of raw 8-bit unsigned samples, and its speed.\n";
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::vector<std::pair<std::string, Bytes>> sounds;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     const std::size_t eq = arg.find('=');
     std::ifstream file(arg.substr(eq + 1), std::ios::binary);
     if (eq == std::string::npos || !file) {
-      std::fprintf(stderr, "usage: adpcm_search_gain NAME=FILE.raw...\n");
+      std::fputs(kUsage, stderr);
       return 1;
     }
     sounds.emplace_back(arg.substr(0, eq), Bytes(std::istreambuf_iterator<char>(file),

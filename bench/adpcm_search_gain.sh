@@ -5,6 +5,8 @@
 # (sox's dither made repeatable with -R). Needs espeak-ng and sox.
 #   bench/adpcm_search_gain.sh [path/to/adpcm_search_gain]
 set -euo pipefail
+# --help: the comment above, as the usage.
+if [[ ${1:-} == --help ]]; then sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 gain=$(realpath "${1:-$root/build/ci-gcc/bench/adpcm_search_gain}")
 work=$(mktemp -d)

@@ -10,6 +10,8 @@
 # command's peak memory (the pipeline's: its largest process).
 #   bench/command_line_vs_pipeline.sh [path/to/wavtoh]
 set -euo pipefail
+# --help: the comment above, as the usage.
+if [[ ${1:-} == --help ]]; then sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0; fi
 wavtoh=$(realpath "${1:-build/release/wavtoh}")
 for tool in sox ffmpeg xxd lame; do
   command -v "$tool" > /dev/null || { echo "$tool is needed (apt-get install $tool)"; exit 2; }

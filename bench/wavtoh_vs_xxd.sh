@@ -6,6 +6,8 @@
 # best of five rounds each, and prints both ratios and wavtoh's peak memory.
 #   bench/wavtoh_vs_xxd.sh [path/to/wavtoh]
 set -euo pipefail
+# --help: the comment above, as the usage.
+if [[ ${1:-} == --help ]]; then sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0; fi
 wavtoh=$(realpath "${1:-build/release/wavtoh}")
 command -v xxd >/dev/null || { echo "xxd is needed (apt-get install xxd)"; exit 2; }
 work=$(mktemp -d)

@@ -19,13 +19,57 @@
 #include <iconv.h>
 #endif
 
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// The system's own folder the name is in, /dev or /proc, or "": a regular
+// file put in place of a name there would take a device or a process's file
+// away (/dev/stdout, as root).
+std::string system_folder(const fs::path& name) {
+  auto part = name.begin();
+  if (part == name.end() || *part != "/" || ++part == name.end()) return {};
+  if (*part == "dev") return "/dev";
+  return *part == "proc" ? "/proc" : "";
+}
+
+// Where the name leads, the links on the way followed one by one: the
+// folders' links resolved, and then the name's own link, if it is one. The
+// system follows 40 links at most.
+std::string system_folder_problem(const std::string& path) {
+  std::error_code error;
+  fs::path name = fs::absolute(path, error);
+  for (int links = 0; !error && links <= 40; ++links) {
+    const fs::path folder = fs::weakly_canonical(name.parent_path(), error);
+    if (error) break;
+    name = folder / name.filename();
+    if (const std::string system = system_folder(name); !system.empty()) {
+      std::string problem = path;
+      problem += links == 0 ? " is in " : " leads into ";
+      problem += system;
+      problem += ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
+      return problem;
+    }
+    if (!fs::is_symlink(fs::symlink_status(name, error))) break;
+    const fs::path target = fs::read_symlink(name, error);
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  return {};
+}
+#endif
+
+}  // namespace
+
 // The command line names its outputs anywhere (-o /dev/null), and an output
 // replaces its name with a regular file.
 std::string not_replaceable(const std::string& path) {
+#ifndef _WIN32
+  if (std::string problem = system_folder_problem(path); !problem.empty()) return problem;
+#endif
   std::error_code error;
-  const std::filesystem::file_status target = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(target) || std::filesystem::is_regular_file(target) ||
-      std::filesystem::is_directory(target)) {
+  const fs::file_status target = fs::status(path, error);
+  if (error || !fs::exists(target) || fs::is_regular_file(target) || fs::is_directory(target)) {
     return {};  // a folder there is refused where the output is created
   }
   return path + " is a device, pipe or socket, not a file to replace";
@@ -77,10 +121,24 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
 
 std::string outputs_problem(const SoundJob& job) {
   for (const std::string* output : {&job.header, &job.preview}) {
+    if (output->empty() || *output == kStandardOutput) continue;
     if (std::string problem = not_replaceable(*output); !problem.empty()) return problem;
   }
   return {};
 }
+
+namespace {
+
+// A file replaced whole, or standard output.
+void open_output(std::optional<TextWriter>& writer, const std::string& path, Encoding text) {
+  if (path == kStandardOutput) {
+    writer.emplace(stdout, "standard output", text);
+  } else {
+    writer.emplace(path, text);
+  }
+}
+
+}  // namespace
 
 SoundResult convert_sound(const SoundJob& job) {
   if (std::string problem = outputs_problem(job); !problem.empty()) {
@@ -112,22 +170,23 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     headerFacts.start = coding->start;
   }
 
-  TextWriter header(job.header, job.text);
-  if (!header.is_open()) return {false, create_failure(header), facts};
+  std::optional<TextWriter> header;
+  open_output(header, job.header, job.text);
+  if (!header->is_open()) return {false, create_failure(*header), facts};
   {
     PreparedSamples prepared(sound);
     MemorySamples codes(coding ? std::span<const std::uint8_t>(coding->bytes)
                                : std::span<const std::uint8_t>());
     SampleSource& entries = coding ? static_cast<SampleSource&>(codes) : prepared;
     sound.rewind();
-    if (!write_sound_header(header, headerFacts, entries)) {
+    if (!write_sound_header(*header, headerFacts, entries)) {
       return {false, "its prepared samples could not be read back", facts};
     }
   }
 
   std::optional<TextWriter> preview;
   if (!job.preview.empty()) {
-    preview.emplace(job.preview);
+    open_output(preview, job.preview, Encoding::Gbk);
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
     sound.rewind();
     PreparedSamples prepared(sound);
@@ -138,7 +197,7 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     }
   }
   // The header first: a preview is worth nothing without it.
-  std::vector<TextWriter*> outputs{&header};
+  std::vector<TextWriter*> outputs{&*header};
   if (preview) outputs.push_back(&*preview);
   if (std::string problem = commit_outputs(outputs); !problem.empty()) {
     return {false, std::move(problem), facts};

@@ -8,13 +8,16 @@
 #include "conversion/sound_header.h"
 #include "textout/encoding.h"
 
+// A job's header or preview of this name goes to standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // One sound file of the command line, made into a header file (and, when
 // asked, a preview WAV of exactly what the array holds).
 struct SoundJob {
   std::string input;    // a path, or "-" for standard input
-  std::string header;   // where the header file goes
+  std::string header;   // where the header file goes (kStandardOutput: there)
   std::string array;    // the array's name
-  std::string preview;  // where the preview goes; empty: none
+  std::string preview;  // where the preview goes (the same); empty: none
   SoundOptions sound;
   ArrayStyle style = ArrayStyle::Flash;
   Encoding text = Encoding::Gbk;
@@ -37,8 +40,9 @@ SoundResult convert_sound(const SoundJob& job);
 SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound);
 
 // An output that must not be replaced: a device, pipe or socket there or
-// behind a link there (as root, the rename would take /dev/null away from
-// the whole system). Why, or "" when `path` may be replaced.
+// behind a link there, or a name in /dev or /proc or a link leading there
+// (as root, the rename would take /dev/null or /dev/stdout away from the
+// whole system). Why, or "" when `path` may be replaced.
 std::string not_replaceable(const std::string& path);
 
 // Why `file` could not be created, one line of English.

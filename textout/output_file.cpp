@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #ifdef _WIN32
@@ -25,23 +26,58 @@
 namespace {
 
 // The temporaries being written, removed by the handler of the signals that
-// end a run before the signal ends the program. Fixed slots: the handler may
-// only touch memory that no allocation moves. A run has two at most.
-constexpr int kSlots = 8;
-constexpr std::size_t kMaxTempPath = 4096;
-char gTempPaths[kSlots][kMaxTempPath];
-// Set only once its path is written, cleared before the path is reused; the
-// signal fences keep the compiler from moving those writes across the flag.
-volatile std::sig_atomic_t gTempLive[kSlots];
+// end a run before the signal ends the program. The handler may only touch
+// memory that nothing moves or frees under it: blocks of slots that are only
+// ever added, never freed, each slot an atomic pointer to a temporary's path.
+// A path is taken out of its slot by an exchange, by the handler or by the
+// run retiring it, and whoever takes it owns it: the handler never reads a
+// path being freed, even on Windows, where it runs on a thread of its own.
+constexpr std::size_t kSlotsPerBlock = 16;
+struct SlotBlock {
+  std::atomic<char*> paths[kSlotsPerBlock];
+  std::atomic<SlotBlock*> next;
+};
+// Lock-free atomics are the only ones a signal handler may use.
+static_assert(std::atomic<char*>::is_always_lock_free);
+static_assert(std::atomic<SlotBlock*>::is_always_lock_free);
+SlotBlock gFirstBlock;  // zero: every slot free
 
-void publish_slot(int slot) {
-  std::atomic_signal_fence(std::memory_order_release);
-  gTempLive[slot] = 1;
+std::atomic<char*>& slot_at(std::size_t index) {
+  SlotBlock* block = &gFirstBlock;
+  for (std::size_t k = index / kSlotsPerBlock; k > 0; --k) {
+    block = block->next.load(std::memory_order_acquire);
+  }
+  return block->paths[index % kSlotsPerBlock];
 }
 
-void retire_slot(int slot) {
-  gTempLive[slot] = 0;
-  std::atomic_signal_fence(std::memory_order_release);
+// A free slot's index; a block is added when every slot is taken. Only the
+// run itself takes slots, so no two take the same one.
+std::size_t take_slot() {
+  SlotBlock* block = &gFirstBlock;
+  for (std::size_t base = 0;; base += kSlotsPerBlock) {
+    for (std::size_t i = 0; i < kSlotsPerBlock; ++i) {
+      if (block->paths[i].load(std::memory_order_relaxed) == nullptr) return base + i;
+    }
+    SlotBlock* next = block->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      next = new SlotBlock;
+      for (std::atomic<char*>& path : next->paths) path.store(nullptr, std::memory_order_relaxed);
+      next->next.store(nullptr, std::memory_order_relaxed);
+      // Published whole: the handler sees the block's slots empty or not at all.
+      block->next.store(next, std::memory_order_release);
+    }
+    block = next;
+  }
+}
+
+// The slot's path is handed to the handler (which now owns it).
+void publish_slot(std::size_t slot, std::unique_ptr<char[]> path) {
+  slot_at(slot).store(path.release(), std::memory_order_release);
+}
+
+// Freed here unless the handler took it first (the run is ending then).
+void retire_slot(std::size_t slot) {
+  delete[] slot_at(slot).exchange(nullptr, std::memory_order_acq_rel);
 }
 
 // unlink is safe in a signal handler.
@@ -54,9 +90,11 @@ void remove_file(const char* path) {
 }
 
 extern "C" void remove_temporaries_and_end(int signal) {
-  std::atomic_signal_fence(std::memory_order_acquire);
-  for (int i = 0; i < kSlots; ++i) {
-    if (gTempLive[i] != 0) remove_file(gTempPaths[i]);
+  for (SlotBlock* block = &gFirstBlock; block != nullptr;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (std::atomic<char*>& slot : block->paths) {
+      if (char* path = slot.exchange(nullptr, std::memory_order_acq_rel)) remove_file(path);
+    }
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -84,13 +122,6 @@ void install_signal_cleanup() {
     sigaction(signal, &action, nullptr);
   }
 #endif
-}
-
-int take_slot() {
-  for (int i = 0; i < kSlots; ++i) {
-    if (gTempLive[i] == 0) return i;
-  }
-  return -1;
 }
 
 std::string folder_of(const std::string& path) {
@@ -229,47 +260,46 @@ std::optional<PendingFile> create_pending_file(const std::string& path) {
     errno = error;
     return std::nullopt;
   }
-  const int slot = take_slot();
   // Short and hidden: the name beside it may be as long as the folder allows.
   const std::string pattern = folder_of(path) + ".wavtoh-XXXXXX";
-  if (slot < 0 || pattern.size() >= kMaxTempPath) {
-    errno = slot < 0 ? EMFILE : ENAMETOOLONG;
-    return std::nullopt;
-  }
-  char* temp = gTempPaths[slot];
-  std::memcpy(temp, pattern.c_str(), pattern.size() + 1);
-  const int fd = open_unique(temp);
+  // Everything that allocates comes before the file exists, so that running
+  // out of memory cannot leave it behind unlisted: the slot, the path's
+  // buffer, and the names (the temporary's takes its final letters in place).
+  PendingFile file{nullptr, path, pattern, take_slot()};
+  std::unique_ptr<char[]> temp(new char[pattern.size() + 1]);
+  std::memcpy(temp.get(), pattern.c_str(), pattern.size() + 1);
+  const int fd = open_unique(temp.get());
   if (fd < 0) return std::nullopt;
-  publish_slot(slot);
+  std::memcpy(file.temp.data(), temp.get(), pattern.size());
+  publish_slot(file.slot, std::move(temp));
 #ifdef _WIN32
-  std::FILE* stream = _fdopen(fd, "wb");
+  file.stream = _fdopen(fd, "wb");
 #else
-  std::FILE* stream = fchmod(fd, mode_for(path)) == 0 ? fdopen(fd, "wb") : nullptr;
+  file.stream = fchmod(fd, mode_for(path)) == 0 ? fdopen(fd, "wb") : nullptr;
 #endif
-  if (stream == nullptr) {
+  if (file.stream == nullptr) {
     const int failure = errno;
 #ifdef _WIN32
     _close(fd);
 #else
     close(fd);
 #endif
-    remove_file(temp);
-    retire_slot(slot);
+    remove_file(file.temp.c_str());
+    retire_slot(file.slot);
     errno = failure;
     return std::nullopt;
   }
   // TextWriter hands over large blocks: they go to the file as they are.
-  std::setvbuf(stream, nullptr, _IONBF, 0);
-  return PendingFile{stream, path, slot};
+  std::setvbuf(file.stream, nullptr, _IONBF, 0);
+  return file;
 }
 
 bool commit_pending_file(PendingFile& file) {
-  const char* temp = gTempPaths[file.slot];
   bool ok = std::ferror(file.stream) == 0;
   if (std::fclose(file.stream) != 0) ok = false;
   file.stream = nullptr;
-  if (ok) ok = rename_over(temp, file.path);
-  if (!ok) remove_file(temp);
+  if (ok) ok = rename_over(file.temp.c_str(), file.path);
+  if (!ok) remove_file(file.temp.c_str());
   retire_slot(file.slot);
   return ok;
 }
@@ -277,7 +307,7 @@ bool commit_pending_file(PendingFile& file) {
 void discard_pending_file(PendingFile& file) {
   std::fclose(file.stream);
   file.stream = nullptr;
-  remove_file(gTempPaths[file.slot]);
+  remove_file(file.temp.c_str());
   retire_slot(file.slot);
 }
 

@@ -17,7 +17,8 @@
 struct PendingFile {
   std::FILE* stream;
   std::string path;  // the name it will replace
-  int slot;          // its place in the list of temporaries removed on a signal
+  std::string temp;  // the temporary written meanwhile
+  std::size_t slot;  // its place in the list of temporaries removed on a signal
 };
 
 // Creates the temporary for `path`; nothing, with errno telling why, when it

@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: make_demo_wav OUTPUT.wav\n"
+    "Writes the demo sound, half a second of a decaying two-note chime, as an\n"
+    "8-bit unsigned mono WAV file at 8000 Hz (examples/chime.wav is its output).\n";
 
 constexpr std::uint32_t kRate = 8000;
 constexpr std::uint32_t kSamples = 4000;
@@ -34,8 +40,12 @@ unsigned char chime_sample(std::uint32_t i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo_wav OUTPUT.wav\n");
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // An option it does not know is no file name (./-x names such a file).
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::vector<unsigned char> wav;

@@ -7,6 +7,8 @@
 # ci-gcc build (for trace_firmware).
 #   tools/plot_firmware_example.sh
 set -euo pipefail
+# --help: the comment above, as the usage.
+if [[ ${1:-} == --help ]]; then sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 trace="$root/build/ci-gcc/trace_firmware"
 work=$(mktemp -d)

@@ -4,6 +4,8 @@
 # Needs espeak-ng, sox, octave-cli (octave, gnuplot-nox, fonts-freefont-otf).
 #   tools/plot_speech_example.sh [path/to/adpcmlab]
 set -euo pipefail
+# --help: the comment above, as the usage.
+if [[ ${1:-} == --help ]]; then sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 adpcmlab=$(realpath "${1:-$root/build/release/adpcmlab}")
 work=$(mktemp -d)

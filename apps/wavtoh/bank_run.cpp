@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "apps/wavtoh/run_outputs.h"
 #include "apps/wavtoh/sound_summary.h"
 #include "conversion/convert_bank.h"
 #include "conversion/names.h"
@@ -49,9 +51,9 @@ std::string header_name_problem(const CommandLine& line) {
   }
   for (const std::string& input : line.files) {
     if (input == line.bank || same_file(input, line.bank)) {
-      return "--bank " + line.bank +
-             " is also one of the sounds; give the header's name "
-             "first, such as --bank sounds.h";
+      const std::string spelled = input == line.bank ? std::string() : " (" + input + ")";
+      return "--bank " + line.bank + " is also one of the sounds" + spelled +
+             "; give the header's name first, such as --bank sounds.h";
     }
   }
   return {};
@@ -116,6 +118,15 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
       entry.preview = (fs::path(line.preview) / (job.prefix + "_" + spelling + ".wav")).string();
     }
     job.entries.push_back(std::move(entry));
+  }
+  // The header again, for standard input: it may be the header's file too.
+  std::vector<PlannedOutput> outputs = {{job.header, "header", "the bank"}};
+  for (const BankEntry& entry : job.entries) {
+    outputs.push_back({entry.preview, "preview", entry.input});
+  }
+  if (std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
+    report_reason("wavtoh", problem);
+    return std::nullopt;
   }
   return job;
 }

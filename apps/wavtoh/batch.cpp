@@ -1,6 +1,7 @@
 #include "apps/wavtoh/batch.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "apps/wavtoh/bank_run.h"
+#include "apps/wavtoh/run_outputs.h"
 #include "apps/wavtoh/sound_summary.h"
 #include "audio/decoded_sound.h"
 #include "conversion/convert_sound.h"
 #include "conversion/fit_choice.h"
 #include "conversion/fit_sound.h"
 #include "conversion/names.h"
+#include "conversion/sound_header.h"
 #include "textout/diagnostics.h"
 
 namespace {
@@ -46,14 +49,18 @@ SoundJob job_for(const CommandLine& line, const std::string& input) {
   job.array = line.name.empty() ? sound_array_name(stem) : line.name;
   const std::string headerName = (line.name.empty() ? "wav_" + stem : line.name) + ".h";
   const std::string previewName = (line.name.empty() ? "wav_" + stem : line.name) + ".wav";
+  // "-" is standard output, even with a folder of that name.
+  const auto folder = [](const std::string& path) { return path != "-" && is_folder(path); };
   if (line.output.empty()) {
     job.header = headerName;
   } else {
-    job.header = is_folder(line.output) ? inside(line.output, headerName) : line.output;
+    job.header = folder(line.output) ? inside(line.output, headerName) : line.output;
   }
   if (!line.preview.empty()) {
-    job.preview = is_folder(line.preview) ? inside(line.preview, previewName) : line.preview;
+    job.preview = folder(line.preview) ? inside(line.preview, previewName) : line.preview;
+    job.preview = output_destination(job.preview);
   }
+  job.header = output_destination(job.header);
   return job;
 }
 
@@ -61,8 +68,9 @@ SoundJob job_for(const CommandLine& line, const std::string& input) {
 bool outputs_fit(const CommandLine& line) {
   if (line.files.size() < 2) return true;
   for (const std::string* path : {&line.output, &line.preview}) {
-    if (!path->empty() && !is_folder(*path)) {
-      report_reason("wavtoh", *path + (exists(*path) ? ": " : ": there is no such folder; ") +
+    if (!path->empty() && (*path == "-" || !is_folder(*path))) {
+      report_reason("wavtoh", *path +
+                                  (*path == "-" || exists(*path) ? ": " : ": there is no such folder; ") +
                                   "with several files, -o and --preview name a folder");
       return false;
     }
@@ -76,13 +84,37 @@ bool outputs_fit(const CommandLine& line) {
 std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
   for (const std::string* path : {&job.header, &job.preview}) {
     if (path->empty()) continue;
-    if (!written.insert(fs::absolute(*path).lexically_normal().string()).second) return *path;
+    const std::string spelled =
+        *path == kStandardOutput ? *path : fs::absolute(*path).lexically_normal().string();
+    if (!written.insert(spelled).second) return shown_output(*path);
   }
   return {};
 }
 
+// Two headers of one array (door-x.wav and door_x.wav are both wav_door_x)
+// define the same names and include guard: a firmware that includes both
+// loses one sound without a word. Names differing only in case clash in
+// the constants. Headers of one name are refused on their own, one by one.
+bool arrays_apart(const std::vector<SoundJob>& jobs) {
+  std::map<std::string, const SoundJob*> byPrefix;
+  for (const SoundJob& job : jobs) {
+    const auto [at, fresh] = byPrefix.emplace(macro_prefix(job.array), &job);
+    if (fresh || at->second->header == job.header) continue;
+    const SoundJob& first = *at->second;
+    const std::string arrays = first.array == job.array
+                                   ? "both be the array " + job.array
+                                   : "be the arrays " + first.array + " and " + job.array +
+                                         ", both " + at->first + " in capitals";
+    report_reason("wavtoh", first.input + " and " + job.input + " would " + arrays +
+                                ": their headers would define the same names, and a firmware "
+                                "could not include both; convert one of them with --name");
+    return false;
+  }
+  return true;
+}
+
 void print_converted(TextWriter& console, const SoundJob& job, const SoundResult& result) {
-  console.raw(job.input + " -> " + job.header + ": " +
+  console.raw(job.input + " -> " + shown_output(job.header) + ": " +
               sound_summary(result.facts, job.codec, result.arrayBytes) + "\r\n");
 }
 
@@ -141,26 +173,50 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   if (!line.bank.empty()) return run_bank(line, console);
   // A mistake in the options, as --name with several files is.
   if (!outputs_fit(line)) return 2;
+  std::vector<SoundJob> jobs;
+  std::vector<PlannedOutput> outputs;
+  bool toStandardOutput = false;
+  for (const std::string& input : line.files) {
+    jobs.push_back(job_for(line, input));
+    const SoundJob& job = jobs.back();
+    outputs.push_back({job.header, "header", input});
+    outputs.push_back({job.preview, "preview", input});
+    toStandardOutput =
+        toStandardOutput || job.header == kStandardOutput || job.preview == kStandardOutput;
+  }
+  if (const std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
+    report_reason("wavtoh", problem);
+    return 2;
+  }
+  if (!arrays_apart(jobs)) return 2;
+  if (jobs.size() == 1 && jobs[0].header == kStandardOutput && jobs[0].preview == kStandardOutput) {
+    report_reason("wavtoh", "the header and the preview cannot both go to standard output");
+    return 2;
+  }
+  // An output on standard output leaves it to that output: the lines about
+  // the run go to standard error instead.
+  TextWriter errors(stderr, "standard error", Encoding::Utf8);  // raw bytes only
+  TextWriter& report = toStandardOutput ? errors : console;
   std::set<std::string> written;
   bool allConverted = true;
-  for (const std::string& input : line.files) {
-    SoundJob job = job_for(line, input);
+  for (SoundJob& job : jobs) {
     if (const std::string taken = taken_output(written, job); !taken.empty()) {
-      report_reason("wavtoh: " + input,
+      report_reason("wavtoh: " + job.input,
                     "its output " + taken + " is another output of this run; use -o or --name");
       allConverted = false;
       continue;
     }
-    const SoundResult result = line.fit ? convert_fitted(line, job, console) : convert_sound(job);
+    const SoundResult result = line.fit ? convert_fitted(line, job, report) : convert_sound(job);
+    if (toStandardOutput) report.flush();  // before a failure's line, also on standard error
     if (!result.converted) {
-      report_reason("wavtoh: " + input, result.reason);
+      report_reason("wavtoh: " + job.input, result.reason);
       allConverted = false;
       continue;
     }
-    report_length_warning(input, result.facts);
-    if (!line.quiet) print_converted(console, job, result);
+    report_length_warning(job.input, result.facts);
+    if (!line.quiet) print_converted(report, job, result);
     report_notes(job, result);
   }
-  const bool consoleWritten = console.flush();
-  return allConverted && consoleWritten ? 0 : 1;
+  const bool reportWritten = report.flush() && console.flush();
+  return allConverted && reportWritten ? 0 : 1;
 }

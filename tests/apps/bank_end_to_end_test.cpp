@@ -268,6 +268,63 @@ TEST_F(Bank, CompilesAsC89WhenItsNameStartsWithADigit) {
         " && gcc -std=c89 -pedantic-errors -Wall -Wextra -Werror -c player.c 2>&1");
 }
 
+// A preview that is one of the inputs would turn a sound into the preview
+// of another, and a header that is standard input into C source: refused
+// before anything is decoded.
+TEST_F(Bank, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
+  TempDir dir;
+  fs::create_directory(dir / "heard");
+  const std::string kept = pcm8_mono(ramp(100, 3));
+  write_file(dir / "door.wav", pcm8_mono(ramp(100, 7)));
+  write_file(dir / "heard/sounds_door.wav", kept);
+  const RunResult run = wavtoh(
+      dir, {"--bank", "sounds.h", "--preview", "heard", "door.wav", "heard/sounds_door.wav"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("the input heard/sounds_door.wav"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(dir / "heard/sounds_door.wav"), kept);
+  EXPECT_EQ(names_in(dir / "heard"), std::set<std::string>{"sounds_door.wav"});
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"door.wav", "heard"}));
+
+  write_file(dir / "door.h", kept);  // a sound, whatever its name
+  EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) +
+                      " --bank door.h - < door.h 2> err.txt"),
+            2)
+      << read_file(dir / "err.txt");
+  EXPECT_NE(read_file(dir / "err.txt").find("the input -"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "door.h"), kept);
+}
+
+// Every preview is pending until the header is in place: a large bank has
+// as many at once as it has sounds.
+TEST_F(Bank, ThreeHundredSoundsWithPreviews) {
+  constexpr int kSounds = 300;
+  TempDir dir;
+  fs::create_directory(dir / "heard");
+  std::vector<std::string> arguments = {"-q",    "--bank", "sounds.h", "--preview",
+                                        "heard", "--fade", "0"};
+  std::set<std::string> previews;
+  for (int k = 0; k < kSounds; ++k) {
+    std::string name = "s";  // (not "s" + ...: a false -Wrestrict in GCC 12)
+    name += std::to_string(k);
+    write_file(dir / (name + ".wav"), pcm8_mono(ramp(20 + static_cast<std::size_t>(k), 5)));
+    arguments.push_back(name + ".wav");
+    previews.insert("sounds_" + name + ".wav");
+  }
+  const RunResult run = wavtoh(dir, arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(names_in(dir / "heard"), previews);
+  EXPECT_NE(read_file(dir / "sounds.h").find("#define SOUNDS_COUNT 300\r\n"), std::string::npos);
+  // 8-bit samples at their own rate without fades: each preview plays them as they are.
+  for (int k : {0, kSounds - 1}) {
+    std::string preview = "heard/sounds_s";
+    preview += std::to_string(k) + ".wav";
+    EXPECT_EQ(shell("sox " + quoted(dir / preview) + " -t u8 -"),
+              ramp(20 + static_cast<std::size_t>(k), 5));
+  }
+}
+
 // avr-gcc takes no array above 32767 bytes: a larger bank in the flash style
 // is written (compilers with `flash` take it) with a note on what to use.
 TEST_F(Bank, ALargeFlashBankIsWrittenWithANote) {

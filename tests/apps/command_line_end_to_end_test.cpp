@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -909,6 +911,196 @@ TEST_F(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link")));
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "pipe", "link"}));
+  }
+}
+
+// Every file under `dir` with its bytes, links as "-> target".
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    if (entry.is_symlink()) {
+      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      contents[name] = read_file(entry.path());
+    } else {
+      contents[name] = "(folder)";
+    }
+  }
+  return contents;
+}
+
+// An output that is one of the inputs, however it is spelled or reached,
+// would turn a sound into C source: the run is refused before anything is
+// decoded, with one line that names both.
+TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;  // as the line must name them
+    std::string input;
+  };
+  TempDir dir;
+  write_file(dir / "door.mp3", pcm8_mono(ramp(30)));  // any sound, whatever its name
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "pv");
+  write_file(dir / "a/door.wav", pcm8_mono(ramp(40)));
+  write_file(dir / "pv/wav_door.wav", pcm8_mono(ramp(50)));
+  fs::create_symlink("door.mp3", dir / "link.mp3");
+  const std::string roundabout = "../" + dir.path().filename().string() + "/door.mp3";
+  const Case cases[] = {
+      {{"-o", "door.mp3", "door.mp3"}, "door.mp3", "door.mp3"},
+      {{"--preview", "door.mp3", "door.mp3"}, "door.mp3", "door.mp3"},
+      {{"-o", "./door.mp3", roundabout}, "./door.mp3", roundabout},
+      {{"-o", "door.mp3", "link.mp3"}, "door.mp3", "link.mp3"},
+      {{"--fit", "1000", "-o", "link.mp3", "door.mp3"}, "link.mp3", "door.mp3"},
+      // The first file's preview is the second file, not read yet.
+      {{"-o", ".", "--preview", "pv", "a/door.wav", "pv/wav_door.wav"},
+       "pv/wav_door.wav",
+       "pv/wav_door.wav"},
+  };
+  const auto before = tree(dir.path());
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const RunResult run = wavtoh(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(lines_of(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(" " + c.output + " "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the input " + c.input), std::string::npos) << run.err;
+    EXPECT_EQ(tree(dir.path()), before) << "nothing made or replaced";
+  }
+}
+
+// Two headers that define one array (and its constants and include guard)
+// cannot both be included in a firmware: refused before anything is decoded.
+TEST_F(CommandLineOutputs, TwoHeadersOfOneArrayAreRefusedBeforeAnythingIsMade) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first, second, named;  // the inputs and the name they share
+  };
+  const Case cases[] = {
+      {{"--style", "c", "-o", "o", "b/door-x.wav", "b/door_x.wav"},
+       "b/door-x.wav",
+       "b/door_x.wav",
+       "wav_door_x"},
+      // Apart only in case: the constants, in capitals, are the same.
+      {{"b/Door.wav", "b/door.wav"}, "b/Door.wav", "b/door.wav", "WAV_DOOR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    TempDir dir;
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "o");
+    write_file(dir / c.first, pcm8_mono(ramp(30)));
+    write_file(dir / c.second, pcm8_mono(ramp(60)));
+    const auto before = tree(dir.path());
+    const RunResult run = wavtoh(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(lines_of(run.err).size(), 1u) << run.err;
+    for (const std::string& named : {c.first, c.second, c.named}) {
+      EXPECT_NE(run.err.find(named), std::string::npos) << named << ": " << run.err;
+    }
+    EXPECT_EQ(tree(dir.path()), before) << "nothing made";
+  }
+}
+
+// "-o -", and a name that is the run's own standard output, write the header
+// there (and "--preview -" the preview); the lines about the run go to
+// standard error. Standard output takes one of them only.
+TEST_F(CommandLineOutputs, StandardOutputTakesTheHeaderOrThePreview) {
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("iconv", "libc-bin");
+  TempDir dir;
+  const std::string samples = ramp(300);
+  write_file(dir / "x.wav", pcm8_mono(samples));
+  fs::create_symlink("/proc/self/fd/1", dir / "mystdout");
+  // 8-bit samples at 8000 Hz without fades are the array's bytes as they are.
+  const auto expect_header_of_x = [&](const std::string& text) {
+    write_file(dir / "got.h", text);
+    const HeaderReading header = read_gbk_header(dir / "got.h");
+    fs::remove(dir / "got.h");
+    EXPECT_EQ(header.array, "wav_x");
+    EXPECT_EQ(header.samples, samples);
+    EXPECT_EQ(header.lengthConstant, samples.size());
+  };
+
+  const RunResult dash = wavtoh(dir, {"--fade", "0", "-o", "-", "x.wav"});
+  EXPECT_EQ(dash.exitStatus, 0) << dash.err;
+  expect_header_of_x(dash.out);
+  EXPECT_TRUE(dash.err.starts_with("x.wav -> standard output: 300 samples at 8000 Hz")) << dash.err;
+
+  // Through a private link to /proc/self/fd/1, standard output a file.
+  ASSERT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) +
+                      " -q --fade 0 -o mystdout x.wav > out.h"),
+            0);
+  expect_header_of_x(read_file(dir / "out.h"));
+  EXPECT_TRUE(fs::is_symlink(dir / "mystdout")) << "the link stays";
+
+  const RunResult preview = wavtoh(dir, {"-q", "--fade", "0", "--preview", "-", "x.wav"});
+  EXPECT_EQ(preview.exitStatus, 0) << preview.err;
+  write_file(dir / "heard.wav", preview.out);
+  EXPECT_EQ(shell("sox " + quoted(dir / "heard.wav") + " -t u8 -"), samples);
+  EXPECT_EQ(shell("soxi -r " + quoted(dir / "heard.wav")), "8000\n");
+  EXPECT_NE(read_file(dir / "wav_x.h").find("wav_x[]"), std::string::npos);
+
+  fs::remove(dir / "out.h");
+  fs::remove(dir / "heard.wav");
+  fs::remove(dir / "wav_x.h");
+  const RunResult both = wavtoh(dir, {"-o", "-", "--preview", "mystdout", "x.wav"});
+  EXPECT_EQ(both.exitStatus, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(lines_of(both.err).size(), 1u) << both.err;
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "mystdout"}));
+}
+
+// A fresh folder in /dev/shm, removed at the end; its path is empty where
+// none can be made.
+struct SharedMemoryFolder {
+  std::string path;
+  SharedMemoryFolder() {
+    char pattern[] = "/dev/shm/wavtoh-test-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path = pattern;
+  }
+  ~SharedMemoryFolder() {
+    std::error_code error;
+    if (!path.empty()) fs::remove_all(path, error);
+  }
+  SharedMemoryFolder(const SharedMemoryFolder&) = delete;
+  SharedMemoryFolder& operator=(const SharedMemoryFolder&) = delete;
+};
+
+// A name in /dev or /proc, or a link that leads there, is never replaced
+// and nothing is created there: as root, a rename would take /dev/stdout
+// away from the whole system. Private links stand in for the real names.
+TEST_F(CommandLineOutputs, NamesInDevOrProcAreRefusedNotReplaced) {
+  TempDir dir;
+  write_file(dir / "x.wav", pcm8_mono(ramp(30)));
+  fs::create_symlink("/proc/self/fd/2", dir / "mystderr");
+  fs::create_symlink("/proc/self/fd/1", dir / "mystdout");
+  std::vector<std::vector<std::string>> runs = {{"-o", "mystderr", "x.wav"},
+                                                {"--preview", "mystderr", "x.wav"},
+                                                {"--bank", "mystdout", "x.wav"}};
+  // A folder of our own in /dev, where one can be made.
+  const SharedMemoryFolder shm;
+  if (!shm.path.empty()) {
+    runs.push_back({"-o", shm.path + "/x.h", "x.wav"});
+    runs.push_back({"--preview", shm.path, "x.wav"});
+  }
+  const auto before = tree(dir.path());
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const RunResult run = wavtoh(dir, arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(arguments[1]), std::string::npos) << run.err;
+    EXPECT_EQ(wavtoh_lines(run.err), 1u) << run.err;
+    EXPECT_EQ(tree(dir.path()), before);
+    if (!shm.path.empty()) {
+      EXPECT_TRUE(fs::is_empty(shm.path));
+    }
   }
 }
 

@@ -5,8 +5,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "textout/text_writer.h"
@@ -102,6 +109,59 @@ TEST(OutputFile, AFolderAtTheNameCannotBeReplaced) {
   TextWriter out((dir / "wav_x.h").string());
   EXPECT_FALSE(out.is_open());
   EXPECT_EQ(names_in(dir), std::set<std::string>{"wav_x.h"});
+}
+
+// Many outputs pending at once, as a bank's previews are until its header is
+// in place: `count` files named 0, 1, ... in `dir`, each holding its name,
+// written but not yet put in place. Ends the process with status 3 when one
+// cannot be created.
+std::vector<std::unique_ptr<TextWriter>> pending_outputs(const TempDir& dir, int count) {
+  std::vector<std::unique_ptr<TextWriter>> files;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = std::to_string(i);
+    files.push_back(std::make_unique<TextWriter>((dir / name).string()));
+    if (!files.back()->is_open()) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(files.back()->open_error()));
+      std::exit(3);
+    }
+    files.back()->raw(name);
+    files.back()->flush();
+  }
+  return files;
+}
+
+TEST(OutputFile, AnyNumberMayBePendingAtOnce) {
+  constexpr int kCount = 300;
+  TempDir dir;
+  // In a child: a failure to create one ends it, not the test program.
+  EXPECT_EXIT(
+      {
+        const auto files = pending_outputs(dir, kCount);
+        for (const auto& file : files) {
+          if (!file->close()) std::exit(4);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::set<std::string> expected;
+  for (int i = 0; i < kCount; ++i) {
+    expected.insert(std::to_string(i));
+    EXPECT_EQ(read_file(dir / std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_EQ(names_in(dir), expected) << "every one in place, no temporary left";
+}
+
+TEST(OutputFile, ASignalRemovesEveryPendingTemporary) {
+  TempDir dir;
+  write_file(dir / "0", "earlier");
+  EXPECT_EXIT(
+      {
+        const auto files = pending_outputs(dir, 40);
+        std::raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"0"});
+  EXPECT_EQ(read_file(dir / "0"), "earlier");
 }
 
 }  // namespace

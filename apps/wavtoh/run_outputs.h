@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The outputs a run would make, looked at before anything is decoded.
+
+// Where an output named `path` goes: "-" (standard output) for "-" and for a
+// name that is the process's own standard output (/dev/stdout, a link to
+// /proc/self/fd/1, the file standard output is redirected to), else `path`.
+std::string output_destination(const std::string& path);
+
+// How an output is named in messages: "standard output" for "-".
+std::string shown_output(const std::string& path);
+
+// One output a run would make.
+struct PlannedOutput {
+  std::string path;   // "-": standard output
+  std::string what;   // "header", "preview"
+  std::string input;  // the input it is made from
+};
+
+// Why one of `outputs` would replace one of `inputs` ("-" is standard
+// input): the same regular file, however it is spelled or linked. Said in
+// words that name both, or "" when none would.
+std::string output_replacing_input(const std::vector<PlannedOutput>& outputs,
+                                   const std::vector<std::string>& inputs);
