@@ -1,6 +1,8 @@
 #include "audio/mpeg_decoder.h"
 
+#include <fcntl.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,33 @@ struct MpegDecoder::Source {
 namespace {
 
 using Source = MpegDecoder::Source;
+
+// libmpg123 writes a few notes on damaged layer II frames ("Truncating stereo
+// boundary to sideband limit.") to standard error even when told to be
+// quiet. While it decodes, standard error goes to the null device; our own
+// line says what matters.
+class MuteStandardError {
+ public:
+  MuteStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~MuteStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  MuteStandardError(const MuteStandardError&) = delete;
+  MuteStandardError& operator=(const MuteStandardError&) = delete;
+
+ private:
+  int saved_;
+};
 
 mpg123_ssize_t read_source(void* handle, void* buffer, std::size_t count) {
   Source& s = *static_cast<Source*>(handle);
@@ -97,7 +126,10 @@ MpegDecoder::MpegDecoder(ReadAt readAt, const MpegStream& stream)
   long rate = 0;
   int channels = 0;
   int encoding = 0;
-  code = mpg123_getformat(h, &rate, &channels, &encoding);
+  {
+    const MuteStandardError mute;  // the first frame is decoded here
+    code = mpg123_getformat(h, &rate, &channels, &encoding);
+  }
   if (code == MPG123_DONE) throw SoundError("no audio frames");
   if (code != MPG123_OK)
     throw SoundError("not MPEG audio libmpg123 can read: " + reason_of(h, code));
@@ -133,8 +165,12 @@ std::size_t MpegDecoder::read_frames(std::span<float> samples) {
   const std::size_t wanted = samples.size() * sizeof(float) / frameBytes * frameBytes;
   for (;;) {
     std::size_t done = 0;
-    const int code =
-        mpg123_read(handle_.get(), reinterpret_cast<unsigned char*>(samples.data()), wanted, &done);
+    int code = MPG123_OK;
+    {
+      const MuteStandardError mute;
+      code = mpg123_read(handle_.get(), reinterpret_cast<unsigned char*>(samples.data()), wanted,
+                         &done);
+    }
     const std::size_t frames = done / frameBytes;
     if (code != MPG123_OK && code != MPG123_DONE && code != MPG123_NEW_FORMAT) {
       // The frames before the failure stand; the failure comes with the next read.

@@ -136,8 +136,11 @@ TEST(AudioMpegNotes, DamagedStreamsLeaveStandardErrorEmpty) {
   testing_support::TempDir dir;
   const fs::path tone = dir / "tone.wav";
   const fs::path tone48k = dir / "tone48k.wav";
-  shell("sox -n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 vol 0.5");
-  shell("sox -n -r 48000 -c 1 -b 16 " + quoted(tone48k) + " synth 2 sine 440 vol 0.5");
+  // Repeatable dither (-R): the damaged MP2 below is one on which libmpg123
+  // prints "Truncating stereo boundary to sideband limit." however quiet it
+  // is told to be.
+  shell("sox -R -n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 vol 0.5");
+  shell("sox -R -n -r 48000 -c 1 -b 16 " + quoted(tone48k) + " synth 2 sine 440 vol 0.5");
   shell("lame --quiet -b 64 " + quoted(tone) + " " + quoted(dir / "tone.mp3"));
   shell("ffmpeg -loglevel error -i " + quoted(tone) + " -c:a mp2 " + quoted(dir / "tone.mp2"));
   shell("ffmpeg -loglevel error -i " + quoted(tone48k) + " -c:a mp2 " + quoted(dir / "48k.mp2"));
