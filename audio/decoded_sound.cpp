@@ -16,12 +16,19 @@ constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 }  // namespace
 
-std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
+std::variant<AudioDecoder, std::string> open_sound(const std::string& path) {
   try {
-    AudioDecoder decoder = AudioDecoder::open_path(path);
-    if (std::string problem = input_rate_problem(decoder.format().rate); !problem.empty()) {
-      return problem;
-    }
+    std::variant<AudioDecoder, std::string> opened = AudioDecoder::open_path(path);
+    const std::uint32_t rate = std::get<AudioDecoder>(opened).format().rate;
+    if (std::string problem = input_rate_problem(rate); !problem.empty()) return problem;
+    return opened;
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}
+
+std::variant<DecodedSound, std::string> decode_opened(AudioDecoder& decoder) {
+  try {
     MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
     if (signal.inputFrames == 0) return std::string("no audio frames");
     return DecodedSound{decoder.format(), std::move(signal)};
