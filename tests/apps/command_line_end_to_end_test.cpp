@@ -516,7 +516,8 @@ TEST_F(CommandLineMemory, StaysUnder32MiBWhateverTheLength) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     for (const auto& [preview, samples] : c.previews) {
-      EXPECT_EQ(fs::file_size(dir / preview), 44 + samples) << preview;
+      std::error_code missing;
+      EXPECT_EQ(fs::file_size(dir / preview, missing), 44 + samples) << preview;
     }
   }
 }
