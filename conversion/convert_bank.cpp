@@ -26,7 +26,7 @@ std::string outputs_problem(const BankJob& job) {
 }
 
 // One sound, prepared and coded, its array appended to the bank's `data`:
-// where it starts there, or why not.
+// the array's size and start, or why not.
 std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEntryResult& result,
                                                  Spool<std::uint8_t>& data) {
   std::variant<PreparedSound, std::string> prepared = prepare_sound(entry.input, entry.sound);
@@ -58,15 +58,15 @@ bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
       reason = create_failure(*file);
       return false;
     }
-    const auto count = static_cast<std::uint32_t>(results[k].facts.sampleCount);
-    SpoolSamples array(data);
-    PlayedSamples played(array, job.entries[k].codec, arrays[k].start, count);
     try {
       data.seek(offset);
     } catch (const SoundError&) {
       reason = "its data could not be read back";
       return false;
     }
+    const auto count = static_cast<std::uint32_t>(results[k].facts.sampleCount);
+    SpoolSamples array(data);
+    PlayedSamples played(array, job.entries[k].codec, arrays[k].start, count);
     if (!write_preview_wav(*file, results[k].facts.rate, count, played)) {
       reason = "cannot write " + job.entries[k].preview;
       return false;

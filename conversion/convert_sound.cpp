@@ -109,12 +109,13 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     }
   }
 
-  // The array's bytes from their start.
+  // The array's bytes, read from their start for the header, then again for
+  // the preview.
   PreparedSamples prepared(sound);
   std::optional<SpoolSamples> coded;
   if (codes) coded.emplace(*codes);
   SampleSource& array = coded ? static_cast<SampleSource&>(*coded) : prepared;
-  const auto rewind = [&] {
+  const auto from_the_start = [&] {
     try {
       if (codes) {
         codes->rewind();
@@ -129,7 +130,7 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
 
   TextWriter header(job.header, job.text);
   if (!header.is_open()) return {false, create_failure(header), facts};
-  if (!rewind() || !write_sound_header(header, headerFacts, array)) {
+  if (!from_the_start() || !write_sound_header(header, headerFacts, array)) {
     return {false, "its prepared samples could not be read back", facts};
   }
 
@@ -138,7 +139,7 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     preview.emplace(job.preview);
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
     PlayedSamples played(array, job.codec, start, count);
-    if (!rewind() || !write_preview_wav(*preview, facts.rate, count, played)) {
+    if (!from_the_start() || !write_preview_wav(*preview, facts.rate, count, played)) {
       return {false, "its prepared samples could not be read back", facts};
     }
   }

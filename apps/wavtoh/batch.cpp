@@ -112,9 +112,9 @@ SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& c
   if (auto* reason = std::get_if<std::string>(&opened)) return {false, std::move(*reason), {}};
   AudioDecoder& decoder = std::get<AudioDecoder>(opened);
 
-  const std::vector<std::uint32_t> rates =
-      line.rateGiven ? std::vector<std::uint32_t>{line.sound.rate}
-                     : fit_rates(decoder.format().rate);
+  const std::vector<std::uint32_t> rates = line.rateGiven
+                                               ? std::vector<std::uint32_t>{line.sound.rate}
+                                               : fit_rates(decoder.format().rate);
   const std::vector<SampleCodec> codecs =
       line.codecGiven ? std::vector<SampleCodec>{line.codec}
                       : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};

@@ -342,9 +342,9 @@ TEST(AdpcmSearchEncoder, TheStreamCodesExactlyAsTheWholeSoundSearch) {
         Bytes whole(packed_size(s.samples.size()));
         Bytes decoded(s.samples.size());
         encode_with_search(s.samples, start, depth, whole, decoded);
-        for (const std::size_t block : {std::size_t{1}, std::size_t{2},
-                                        static_cast<std::size_t>(depth), std::size_t{7},
-                                        std::size_t{1000}, s.samples.size() + 1}) {
+        for (const std::size_t block :
+             {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(depth), std::size_t{7},
+              std::size_t{1000}, s.samples.size() + 1}) {
           SCOPED_TRACE(s.name + ", depth " + std::to_string(depth) + ", start " +
                        std::to_string(start.pred) + "/" + std::to_string(start.index) +
                        ", blocks of " + std::to_string(block));
