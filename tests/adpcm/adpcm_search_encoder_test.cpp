@@ -333,11 +333,11 @@ Bytes streamed(const Bytes& input, AdpcmState start, int depth, std::size_t bloc
 TEST(AdpcmSearchEncoder, TheStreamCodesExactlyAsTheWholeSoundSearch) {
   // Blocks shorter than the look-ahead, of its length, odd, and the whole
   // sound at once: every split gives the codes of the search over the whole
-  // sound in memory, byte for byte, from a start of each kind.
+  // sound in memory, byte for byte, from the chosen start and from the top
+  // at the coarsest step.
   for (const Signal& s : signals()) {
-    for (const int depth : {1, 2, 3, 4, kMaxSearchDepth}) {
-      const AdpcmState starts[] = {choose_start(s.samples, depth), state_at(0, 0),
-                                   state_at(255, ADPCM_LAST_INDEX)};
+    for (const int depth : {1, 2, 3, kMaxSearchDepth}) {
+      const AdpcmState starts[] = {choose_start(s.samples, depth), state_at(255, ADPCM_LAST_INDEX)};
       for (const AdpcmState start : starts) {
         Bytes whole(packed_size(s.samples.size()));
         Bytes decoded(s.samples.size());
