@@ -231,6 +231,57 @@ AdpcmCoding encode_for_firmware(std::span<const std::uint8_t> samples, int depth
   return coding;
 }
 
+SearchEncoderStream::SearchEncoderStream(AdpcmState start, int depth)
+    : depth_(std::clamp(depth, 1, kMaxSearchDepth)),
+      pred_(start.pred),
+      index_(static_cast<std::uint8_t>(std::clamp<int>(start.index, 0, ADPCM_LAST_INDEX))) {
+  assert(start.index >= 0 && start.index <= ADPCM_LAST_INDEX &&
+         start.step == kStepTable[start.index]);
+}
+
+// One step of search_codes' loop: the code for window[0], chosen by a search
+// over the whole window.
+void SearchEncoderStream::code(std::span<const std::uint8_t> window,
+                               std::vector<std::uint8_t>& packed) {
+  const Moves& moves = the_moves();
+  const Node node{pred_, index_};
+  RunSearch search(moves, window);
+  search.improve(node, std::span(run_.data(), window.size()));
+  const std::uint8_t code = run_[0];
+  const Node next = after(moves, node, code);
+  pred_ = next.pred;
+  index_ = next.index;
+  std::copy(run_.begin() + 1, run_.end(), run_.begin());
+  if (highHeld_) {
+    packed.push_back(static_cast<std::uint8_t>(high_ << 4 | code));
+  } else {
+    high_ = code;
+  }
+  highHeld_ = !highHeld_;
+}
+
+void SearchEncoderStream::add(std::span<const std::uint8_t> samples,
+                              std::vector<std::uint8_t>& packed) {
+  // A sample is coded once the depth - 1 after it have arrived, as in the
+  // whole sound: its window is the same.
+  waiting_.insert(waiting_.end(), samples.begin(), samples.end());
+  const auto depth = static_cast<std::size_t>(depth_);
+  std::size_t i = 0;
+  for (; i + depth <= waiting_.size(); ++i) {
+    code(std::span<const std::uint8_t>(waiting_).subspan(i, depth), packed);
+  }
+  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void SearchEncoderStream::finish(std::vector<std::uint8_t>& packed) {
+  // The last samples look only as far as the sound goes.
+  const std::span<const std::uint8_t> rest(waiting_);
+  for (std::size_t i = 0; i < rest.size(); ++i) code(rest.subspan(i), packed);
+  waiting_.clear();
+  if (highHeld_) packed.push_back(static_cast<std::uint8_t>(high_ << 4));  // and a 0 low nibble
+  highHeld_ = false;
+}
+
 void decode_from(std::span<const std::uint8_t> packed, AdpcmState start,
                  std::span<std::uint8_t> samples) {
   assert(packed.size() >= packed_size(samples.size()));

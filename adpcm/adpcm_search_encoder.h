@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -59,6 +60,30 @@ void encode_with_search(std::span<const std::uint8_t> samples, AdpcmState start,
 // choose_start, then encode_with_search.
 AdpcmCoding encode_for_firmware(std::span<const std::uint8_t> samples,
                                 int depth = kDefaultSearchDepth);
+
+// encode_with_search for a sound that arrives a block at a time: the same
+// codes for the same samples, however they are split, holding only the
+// depth - 1 samples the search looks ahead, so that memory stays flat
+// whatever the length.
+class SearchEncoderStream {
+ public:
+  SearchEncoderStream(AdpcmState start, int depth = kDefaultSearchDepth);
+  // The next samples; appends to `packed` the bytes whose codes are known.
+  void add(std::span<const std::uint8_t> samples, std::vector<std::uint8_t>& packed);
+  // After the last sample: appends the rest, an odd last code included.
+  void finish(std::vector<std::uint8_t>& packed);
+
+ private:
+  void code(std::span<const std::uint8_t> window, std::vector<std::uint8_t>& packed);
+
+  int depth_;
+  std::uint8_t pred_;
+  std::uint8_t index_;
+  std::array<std::uint8_t, kMaxSearchDepth> run_{};  // the best run for the previous sample
+  std::vector<std::uint8_t> waiting_;                // samples not coded yet
+  bool highHeld_ = false;  // a code waits in high_ for the low nibble of its byte
+  std::uint8_t high_ = 0;
+};
 
 // Decodes `samples.size()` samples from packed codes (packed_size(n) bytes)
 // with adpcm_decode_code, from `start`: what the firmware plays.

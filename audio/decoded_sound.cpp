@@ -16,18 +16,31 @@ constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 }  // namespace
 
-std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
+std::variant<AudioDecoder, std::string> open_sound(const std::string& path) {
   try {
-    AudioDecoder decoder = AudioDecoder::open_path(path);
-    if (std::string problem = input_rate_problem(decoder.format().rate); !problem.empty()) {
-      return problem;
-    }
+    std::variant<AudioDecoder, std::string> opened = AudioDecoder::open_path(path);
+    const std::uint32_t rate = std::get<AudioDecoder>(opened).format().rate;
+    if (std::string problem = input_rate_problem(rate); !problem.empty()) return problem;
+    return opened;
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
+}
+
+std::variant<DecodedSound, std::string> decode_opened(AudioDecoder& decoder) {
+  try {
     MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
     if (signal.inputFrames == 0) return no_frames_reason(signal.length);
     return DecodedSound{decoder.format(), std::move(signal)};
   } catch (const SoundError& error) {
     return std::string(error.what());
   }
+}
+
+std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
+  std::variant<AudioDecoder, std::string> opened = open_sound(path);
+  if (auto* reason = std::get_if<std::string>(&opened)) return std::move(*reason);
+  return decode_opened(std::get<AudioDecoder>(opened));
 }
 
 MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate) {

@@ -18,8 +18,15 @@ struct DecodedSound {
   MonoSignal signal;  // at format.rate
 };
 
-// Decodes and mixes as prepare_sound does, without resampling. On failure the
-// same one-line reasons.
+// Decoding and mixing as prepare_sound does, without resampling, in two
+// steps, so that what the file announces (its rate, its length) can be
+// looked at before anything is decoded. On failure the same one-line
+// reasons. The file opened, or why not (a rate outside those converted
+// included) ...
+std::variant<AudioDecoder, std::string> open_sound(const std::string& path);
+// ... and then decoded.
+std::variant<DecodedSound, std::string> decode_opened(AudioDecoder& decoder);
+// Both steps at once.
 std::variant<DecodedSound, std::string> decode_sound(const std::string& path);
 
 // What prepare_sound makes of the same file with `options`; the signal is

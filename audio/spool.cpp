@@ -45,9 +45,11 @@ void ByteSpool::write(const void* data, std::size_t bytes) {
   size_ += bytes;
 }
 
-void ByteSpool::rewind() {
+void ByteSpool::seek(std::uint64_t offset) {
   errno = 0;
-  if (std::fflush(file_) != 0 || fseeko(file_, 0, SEEK_SET) != 0) fail("cannot write");
+  if (std::fflush(file_) != 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    fail("cannot write");
+  }
 }
 
 std::size_t ByteSpool::read(void* data, std::size_t bytes) {

@@ -19,7 +19,9 @@ class ByteSpool {
 
   void write(const void* data, std::size_t bytes);
   // Ends any writing; the next read starts at the first byte.
-  void rewind();
+  void rewind() { seek(0); }
+  // Ends any writing; the next read starts at byte `offset`.
+  void seek(std::uint64_t offset);
   // Up to `bytes` bytes; fewer only at the end.
   std::size_t read(void* data, std::size_t bytes);
   std::uint64_t size() const { return size_; }
@@ -34,6 +36,8 @@ class Spool {
  public:
   void write(std::span<const T> values) { bytes_.write(values.data(), values.size_bytes()); }
   void rewind() { bytes_.rewind(); }
+  // The next read starts at value `index`.
+  void seek(std::uint64_t index) { bytes_.seek(index * sizeof(T)); }
   // Fills `values` from the front; returns how many were read, 0 at the end.
   std::size_t read(std::span<T> values) {
     return bytes_.read(values.data(), values.size_bytes()) / sizeof(T);

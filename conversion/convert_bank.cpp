@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "audio/sound_error.h"
 #include "conversion/bank_header.h"
 #include "conversion/convert_sound.h"
 #include "conversion/preview_wav.h"
@@ -13,32 +14,6 @@
 #include "textout/text_writer.h"
 
 namespace {
-
-// Every sound's bytes in turn: the bank's data, without a copy of them all.
-class BankData : public SampleSource {
- public:
-  explicit BankData(const std::vector<SoundArray>& arrays) : arrays_(arrays) {}
-  bool read(std::span<std::uint8_t> out) override {
-    while (!out.empty()) {
-      if (sound_ == arrays_.size()) return false;
-      const std::vector<std::uint8_t>& bytes = arrays_[sound_].bytes;
-      const std::size_t n = std::min(out.size(), bytes.size() - done_);
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done_), n, out.begin());
-      out = out.subspan(n);
-      done_ += n;
-      if (done_ == bytes.size()) {
-        ++sound_;
-        done_ = 0;
-      }
-    }
-    return true;
-  }
-
- private:
-  const std::vector<SoundArray>& arrays_;
-  std::size_t sound_ = 0;  // the sound being read
-  std::size_t done_ = 0;   // its bytes read so far
-};
 
 std::string outputs_problem(const BankJob& job) {
   if (std::string problem = not_replaceable(job.header); !problem.empty()) return problem;
@@ -48,8 +23,10 @@ std::string outputs_problem(const BankJob& job) {
   return {};
 }
 
-// One sound, prepared and coded: its array, or why not.
-std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEntryResult& result) {
+// One sound, prepared and coded, its array appended to the bank's `data`:
+// the array's size and start, or why not.
+std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEntryResult& result,
+                                                 Spool<std::uint8_t>& data) {
   std::variant<PreparedSound, std::string> prepared = prepare_sound(entry.input, entry.sound);
   if (auto* reason = std::get_if<std::string>(&prepared)) return std::move(*reason);
   PreparedSound& sound = std::get<PreparedSound>(prepared);
@@ -58,24 +35,37 @@ std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEnt
   if (result.facts.sampleCount > 0xFFFFFFFFu) {
     return std::string("more than 4294967295 samples: too long for one array");
   }
-  std::optional<SoundArray> array = make_sound_array(sound, entry.codec);
-  if (!array) return std::string("its prepared samples could not be read back");
-  return std::move(*array);
+  try {
+    std::optional<SoundArray> array = append_sound_array(sound, entry.codec, data);
+    if (!array) return std::string("its prepared samples could not be read back");
+    return *array;
+  } catch (const SoundError& error) {
+    return std::string(error.what());
+  }
 }
 
+// Each sound's preview, its array read back from the bank's data.
 bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
-                    const std::vector<BankEntryResult>& results,
+                    const std::vector<BankEntryResult>& results, Spool<std::uint8_t>& data,
                     std::vector<std::unique_ptr<TextWriter>>& files, std::string& reason) {
-  for (std::size_t k = 0; k < job.entries.size(); ++k) {
+  std::uint64_t offset = 0;
+  for (std::size_t k = 0; k < job.entries.size(); offset += arrays[k].bytes, ++k) {
     if (job.entries[k].preview.empty()) continue;
     auto file = std::make_unique<TextWriter>(job.entries[k].preview);
     if (!file->is_open()) {
       reason = create_failure(*file);
       return false;
     }
-    MemorySamples played(arrays[k].played());
-    if (!write_preview_wav(*file, results[k].facts.rate,
-                           static_cast<std::uint32_t>(arrays[k].played().size()), played)) {
+    try {
+      data.seek(offset);
+    } catch (const SoundError&) {
+      reason = "its data could not be read back";
+      return false;
+    }
+    const auto count = static_cast<std::uint32_t>(results[k].facts.sampleCount);
+    SpoolSamples array(data);
+    PlayedSamples played(array, job.entries[k].codec, arrays[k].start, count);
+    if (!write_preview_wav(*file, results[k].facts.rate, count, played)) {
       reason = "cannot write " + job.entries[k].preview;
       return false;
     }
@@ -93,19 +83,27 @@ BankResult convert_bank(const BankJob& job) {
     return result;
   }
   result.entries.resize(job.entries.size());
+  std::optional<Spool<std::uint8_t>> data;  // every sound's array, one after the other
+  try {
+    data.emplace();
+  } catch (const SoundError& error) {
+    result.reason = error.what();
+    return result;
+  }
   std::vector<SoundArray> arrays(job.entries.size());
   bool every = true;
   for (std::size_t k = 0; k < job.entries.size(); ++k) {
-    std::variant<SoundArray, std::string> made = make_entry(job.entries[k], result.entries[k]);
+    std::variant<SoundArray, std::string> made =
+        make_entry(job.entries[k], result.entries[k], *data);
     if (auto* reason = std::get_if<std::string>(&made)) {
       result.entries[k].reason = std::move(*reason);
       every = false;
       continue;
     }
-    arrays[k] = std::move(std::get<SoundArray>(made));
+    arrays[k] = std::get<SoundArray>(made);
     result.entries[k].converted = true;
-    result.entries[k].bytes = static_cast<std::uint32_t>(arrays[k].bytes.size());
-    result.bytes += arrays[k].bytes.size();
+    result.entries[k].bytes = static_cast<std::uint32_t>(arrays[k].bytes);
+    result.bytes += arrays[k].bytes;
   }
   if (!every) {
     result.reason = "a sound of the bank could not be made; nothing was written";
@@ -130,13 +128,19 @@ BankResult convert_bank(const BankJob& job) {
     result.reason = create_failure(header);
     return result;
   }
-  BankData data(arrays);
-  if (!write_bank_header(header, facts, data)) {
+  SpoolSamples bytes(*data);
+  try {
+    data->rewind();
+  } catch (const SoundError&) {
+    result.reason = "its data could not be read back";
+    return result;
+  }
+  if (!write_bank_header(header, facts, bytes)) {
     result.reason = "its data could not be read back";
     return result;
   }
   std::vector<std::unique_ptr<TextWriter>> previews;
-  if (!write_previews(job, arrays, result.entries, previews, result.reason)) return result;
+  if (!write_previews(job, arrays, result.entries, *data, previews, result.reason)) return result;
   // The header first: a preview is worth nothing without it.
   std::vector<TextWriter*> outputs{&header};
   for (const std::unique_ptr<TextWriter>& preview : previews) outputs.push_back(preview.get());

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "audio/sound_error.h"
 #include "conversion/names.h"
 #include "conversion/preview_wav.h"
 #include "conversion/sound_array.h"
@@ -160,39 +161,54 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
   headerFacts.arrayBytes = count;
   headerFacts.codec = job.codec;
 
-  // ADPCM codes are searched over the samples in memory; raw samples stream
-  // from the spool.
-  std::optional<SoundArray> coding;
+  // ADPCM codes go to a spool of their own; raw samples stream from the
+  // sound's. Either way memory stays flat whatever the length.
+  std::optional<Spool<std::uint8_t>> codes;
+  AdpcmStartFacts start{};
   if (job.codec == SampleCodec::Adpcm) {
-    coding = make_sound_array(sound, job.codec);
-    if (!coding) return {false, "its prepared samples could not be read back", facts};
-    headerFacts.arrayBytes = static_cast<std::uint32_t>(coding->bytes.size());
-    headerFacts.start = coding->start;
+    try {
+      codes.emplace();
+      const std::optional<SoundArray> array = append_sound_array(sound, job.codec, *codes);
+      if (!array) return {false, "its prepared samples could not be read back", facts};
+      headerFacts.arrayBytes = static_cast<std::uint32_t>(array->bytes);
+      headerFacts.start = start = array->start;
+    } catch (const SoundError& error) {
+      return {false, error.what(), facts};
+    }
   }
+
+  // The array's bytes, read from their start for the header, then again for
+  // the preview.
+  PreparedSamples prepared(sound);
+  std::optional<SpoolSamples> coded;
+  if (codes) coded.emplace(*codes);
+  SampleSource& array = coded ? static_cast<SampleSource&>(*coded) : prepared;
+  const auto from_the_start = [&] {
+    try {
+      if (codes) {
+        codes->rewind();
+      } else {
+        sound.rewind();
+      }
+      return true;
+    } catch (const SoundError&) {
+      return false;
+    }
+  };
 
   std::optional<TextWriter> header;
   open_output(header, job.header, job.text);
   if (!header->is_open()) return {false, create_failure(*header), facts};
-  {
-    PreparedSamples prepared(sound);
-    MemorySamples codes(coding ? std::span<const std::uint8_t>(coding->bytes)
-                               : std::span<const std::uint8_t>());
-    SampleSource& entries = coding ? static_cast<SampleSource&>(codes) : prepared;
-    sound.rewind();
-    if (!write_sound_header(*header, headerFacts, entries)) {
-      return {false, "its prepared samples could not be read back", facts};
-    }
+  if (!from_the_start() || !write_sound_header(*header, headerFacts, array)) {
+    return {false, "its prepared samples could not be read back", facts};
   }
 
   std::optional<TextWriter> preview;
   if (!job.preview.empty()) {
     open_output(preview, job.preview, Encoding::Gbk);
     if (!preview->is_open()) return {false, create_failure(*preview), facts};
-    sound.rewind();
-    PreparedSamples prepared(sound);
-    MemorySamples decoded(coding ? coding->played() : std::span<const std::uint8_t>());
-    SampleSource& played = coding ? static_cast<SampleSource&>(decoded) : prepared;
-    if (!write_preview_wav(*preview, facts.rate, count, played)) {
+    PlayedSamples played(array, job.codec, start, count);
+    if (!from_the_start() || !write_preview_wav(*preview, facts.rate, count, played)) {
       return {false, "its prepared samples could not be read back", facts};
     }
   }

@@ -59,24 +59,48 @@ std::vector<std::uint8_t> read_samples(PreparedSound& sound) {
 
 }  // namespace
 
+std::vector<FitCandidate> size_fit_candidates(std::uint64_t frames, std::uint32_t inputRate,
+                                              std::span<const std::uint32_t> rates,
+                                              std::span<const SampleCodec> codecs) {
+  std::vector<FitCandidate> candidates;
+  for (const std::uint32_t rate : rates) {
+    const std::uint64_t count = resampled_count(frames, inputRate, rate);
+    for (const SampleCodec codec : codecs) {
+      const std::uint64_t bytes = codec == SampleCodec::Raw ? count : packed_size(count);
+      candidates.push_back({rate, codec, bytes, std::nullopt});
+    }
+  }
+  return candidates;
+}
+
+std::optional<std::vector<FitCandidate>> none_fits_as_announced(
+    const InputFormat& format, std::span<const std::uint32_t> rates,
+    std::span<const SampleCodec> codecs, std::uint64_t size) {
+  if (format.statedFrames < 0) return std::nullopt;
+  std::vector<FitCandidate> candidates = size_fit_candidates(
+      static_cast<std::uint64_t>(format.statedFrames), format.rate, rates, codecs);
+  for (const FitCandidate& candidate : candidates) {
+    if (candidate.bytes <= size) return std::nullopt;
+  }
+  return candidates;
+}
+
 std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
     DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
     std::span<const SampleCodec> codecs, std::uint64_t size) {
-  std::vector<FitCandidate> candidates;
+  std::vector<FitCandidate> candidates =
+      size_fit_candidates(sound.signal.inputFrames, sound.format.rate, rates, codecs);
   try {
     std::optional<DecodedSound> excerpt;
     if (worth_excerpts(sound)) excerpt = excerpts_of(sound);
     DecodedSound& judged = excerpt ? *excerpt : sound;
     std::optional<MonoSignal> reference;
-    for (const std::uint32_t rate : rates) {
-      const std::uint64_t count =
-          resampled_count(sound.signal.inputFrames, sound.format.rate, rate);
-      bool anyFits = false;
-      for (const SampleCodec codec : codecs) {
-        const std::uint64_t bytes = codec == SampleCodec::Raw ? count : packed_size(count);
-        candidates.push_back({rate, codec, bytes, std::nullopt});
-        anyFits = anyFits || bytes <= size;
-      }
+    for (std::size_t r = 0; r < rates.size(); ++r) {
+      const std::uint32_t rate = rates[r];
+      const std::span<FitCandidate> atRate =
+          std::span(candidates).subspan(r * codecs.size(), codecs.size());
+      const bool anyFits = std::any_of(atRate.begin(), atRate.end(),
+                                       [size](const FitCandidate& c) { return c.bytes <= size; });
       if (!anyFits) continue;
       if (!reference) {
         reference = resample_signal(judged.signal.samples, judged.format.rate, kFitReferenceRate);
@@ -88,8 +112,7 @@ std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
       PreparedSound& samples = std::get<PreparedSound>(prepared);
       const double gain = std::pow(10.0, samples.facts().gainDb / 20.0);
       const std::vector<std::uint8_t> bytes = read_samples(samples);
-      for (std::size_t k = candidates.size() - codecs.size(); k < candidates.size(); ++k) {
-        FitCandidate& candidate = candidates[k];
+      for (FitCandidate& candidate : atRate) {
         if (candidate.bytes > size) continue;
         if (candidate.codec == SampleCodec::Raw) {
           candidate.snrDb =

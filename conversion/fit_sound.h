@@ -1,18 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "audio/decoded_sound.h"
+#include "audio/input_format.h"
 #include "audio/sound_options.h"
 #include "conversion/fit_choice.h"
 
 // The rate at which every candidate is compared with the input: fast enough
 // for all of them, so none is judged by a band it cannot hold.
 inline constexpr std::uint32_t kFitReferenceRate = 16000;
+
+// Every candidate, each rate with each codec, sized for `frames` at
+// `inputRate`, none measured.
+std::vector<FitCandidate> size_fit_candidates(std::uint64_t frames, std::uint32_t inputRate,
+                                              std::span<const std::uint32_t> rates,
+                                              std::span<const SampleCodec> codecs);
+
+// The candidates sized from the length `format` announces, when it
+// announces one and no candidate fits in `size` bytes: the answer is then
+// known before anything is decoded (a file that holds fewer frames than it
+// announces fails to decode). Nothing otherwise.
+std::optional<std::vector<FitCandidate>> none_fits_as_announced(
+    const InputFormat& format, std::span<const std::uint32_t> rates,
+    std::span<const SampleCodec> codecs, std::uint64_t size);
 
 // Every candidate, each rate with each codec, made from the one decoded
 // `sound` with `options` (its rate replaced by the candidate's): the array's

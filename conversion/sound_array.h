@@ -5,7 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "adpcm/adpcm_rules.h"
 #include "audio/prepared_sound.h"
+#include "audio/spool.h"
 #include "conversion/array_style.h"
 #include "conversion/sample_path.h"
 
@@ -19,28 +21,45 @@ class PreparedSamples : public SampleSource {
   PreparedSound& sound_;
 };
 
-// Bytes held in memory, as the header writer takes them.
-class MemorySamples : public SampleSource {
+// Bytes of a spool from where it stands, as the header writer takes them.
+class SpoolSamples : public SampleSource {
  public:
-  explicit MemorySamples(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit SpoolSamples(Spool<std::uint8_t>& spool) : spool_(spool) {}
   bool read(std::span<std::uint8_t> out) override;
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t done_ = 0;
+  Spool<std::uint8_t>& spool_;
 };
 
-// A prepared sound's array in memory: what the array holds (the samples, or
-// the packed ADPCM codes), what the chip plays from it, and where the
-// decoder starts.
+// What the chip plays from an array of `samples` samples read from `array`:
+// its bytes as they are, or for ADPCM what the decoder makes of the codes
+// from `start`.
+class PlayedSamples : public SampleSource {
+ public:
+  PlayedSamples(SampleSource& array, SampleCodec codec, AdpcmStartFacts start,
+                std::uint64_t samples);
+  bool read(std::span<std::uint8_t> out) override;
+
+ private:
+  SampleSource& array_;
+  SampleCodec codec_;
+  AdpcmState state_;
+  std::uint64_t played_ = 0;
+  std::uint64_t codesLeft_;  // bytes of codes not read from the array yet
+  std::vector<std::uint8_t> codes_;
+  std::size_t nextCode_ = 0;  // into codes_, in bytes
+};
+
+// A prepared sound's array: how many bytes it holds (the samples, or the
+// packed ADPCM codes) and where the decoder starts.
 struct SoundArray {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> decoded;  // for ADPCM; raw samples play as they are
+  std::uint64_t bytes = 0;
   AdpcmStartFacts start{};
-
-  std::span<const std::uint8_t> played() const { return decoded.empty() ? bytes : decoded; }
 };
 
-// Reads every sample of `sound` (from its start) and codes them. Nothing
-// when they cannot be read back.
-std::optional<SoundArray> make_sound_array(PreparedSound& sound, SampleCodec codec);
+// Reads every sample of `sound` (from its start), codes them and appends the
+// array's bytes to `out`, a block at a time: memory stays flat whatever the
+// length. Nothing when the samples cannot be read back; throws SoundError
+// when `out` cannot be written.
+std::optional<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec codec,
+                                             Spool<std::uint8_t>& out);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -129,24 +130,12 @@ void report_notes(const SoundJob& job, const SoundResult& result) {
   }
 }
 
-// --fit: decodes the input once, measures every candidate, prints the table
-// and converts with the best that fits.
-SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
-  if (std::string problem = outputs_problem(job); !problem.empty()) {
-    return {false, std::move(problem), {}};
-  }
-  std::variant<DecodedSound, std::string> decoded = decode_sound(job.input);
-  if (auto* reason = std::get_if<std::string>(&decoded)) return {false, std::move(*reason), {}};
-  DecodedSound& sound = std::get<DecodedSound>(decoded);
-
-  const std::vector<std::uint32_t> rates =
-      line.rateGiven ? std::vector<std::uint32_t>{line.sound.rate} : fit_rates(sound.format.rate);
-  const std::vector<SampleCodec> codecs =
-      line.codecGiven ? std::vector<SampleCodec>{line.codec}
-                      : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
-  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs, *line.fit);
-  if (auto* reason = std::get_if<std::string>(&measured)) return {false, std::move(*reason), {}};
-  const std::vector<FitCandidate>& candidates = std::get<std::vector<FitCandidate>>(measured);
+// The table of `candidates` (not with -q), and the best that fits, or
+// nothing with why not.
+std::optional<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& job,
+                                             TextWriter& console,
+                                             const std::vector<FitCandidate>& candidates,
+                                             std::string& reason) {
   const std::optional<std::size_t> chosen = choose_fit(candidates, *line.fit);
   if (!line.quiet) {
     console.raw(job.input + ": the candidates for " + std::to_string(*line.fit) + " bytes\r\n");
@@ -154,16 +143,49 @@ SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& c
   }
   if (!chosen) {
     const FitCandidate& smallest = candidates[smallest_candidate(candidates)];
-    return {false,
-            "nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
-                std::string(codec_name(smallest.codec)) + " at " + std::to_string(smallest.rate) +
-                " Hz, takes " + std::to_string(smallest.bytes) + " bytes",
-            {}};
+    reason = "nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
+             std::string(codec_name(smallest.codec)) + " at " + std::to_string(smallest.rate) +
+             " Hz, takes " + std::to_string(smallest.bytes) + " bytes";
   }
+  return chosen;
+}
+
+// --fit: decodes the input once, measures every candidate, prints the table
+// and converts with the best that fits. When the length the file announces
+// already leaves nothing that fits, it says so without decoding.
+SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
+  if (std::string problem = outputs_problem(job); !problem.empty()) {
+    return {false, std::move(problem), {}};
+  }
+  std::variant<AudioDecoder, std::string> opened = open_sound(job.input);
+  if (auto* reason = std::get_if<std::string>(&opened)) return {false, std::move(*reason), {}};
+  AudioDecoder& decoder = std::get<AudioDecoder>(opened);
+
+  const std::vector<std::uint32_t> rates = line.rateGiven
+                                               ? std::vector<std::uint32_t>{line.sound.rate}
+                                               : fit_rates(decoder.format().rate);
+  const std::vector<SampleCodec> codecs =
+      line.codecGiven ? std::vector<SampleCodec>{line.codec}
+                      : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
+  std::string reason;
+  if (const auto sized = none_fits_as_announced(decoder.format(), rates, codecs, *line.fit)) {
+    choose_and_report(line, job, console, *sized, reason);
+    return {false, std::move(reason), {}};
+  }
+
+  std::variant<DecodedSound, std::string> decoded = decode_opened(decoder);
+  if (auto* why = std::get_if<std::string>(&decoded)) return {false, std::move(*why), {}};
+  DecodedSound& sound = std::get<DecodedSound>(decoded);
+  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs, *line.fit);
+  if (auto* why = std::get_if<std::string>(&measured)) return {false, std::move(*why), {}};
+  const std::vector<FitCandidate>& candidates = std::get<std::vector<FitCandidate>>(measured);
+  const std::optional<std::size_t> chosen =
+      choose_and_report(line, job, console, candidates, reason);
+  if (!chosen) return {false, std::move(reason), {}};
   job.sound.rate = candidates[*chosen].rate;
   job.codec = candidates[*chosen].codec;
   std::variant<PreparedSound, std::string> prepared = prepare_decoded(sound, job.sound);
-  if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
+  if (auto* why = std::get_if<std::string>(&prepared)) return {false, std::move(*why), {}};
   return convert_prepared(job, std::get<PreparedSound>(prepared));
 }
 

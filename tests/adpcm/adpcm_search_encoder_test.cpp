@@ -318,6 +318,57 @@ TEST(AdpcmSearchEncoder, DepthOutsideItsRangeIsClamped) {
             encode_for_firmware(input, kMaxSearchDepth).packed);
 }
 
+// The stream fed `input` in blocks of `block` samples (the last one shorter).
+Bytes streamed(const Bytes& input, AdpcmState start, int depth, std::size_t block) {
+  SearchEncoderStream stream(start, depth);
+  Bytes packed;
+  for (std::size_t i = 0; i < input.size(); i += block) {
+    const std::size_t n = std::min(block, input.size() - i);
+    stream.add(std::span(input).subspan(i, n), packed);
+  }
+  stream.finish(packed);
+  return packed;
+}
+
+TEST(AdpcmSearchEncoder, TheStreamCodesExactlyAsTheWholeSoundSearch) {
+  // Blocks shorter than the look-ahead, of its length, odd, and the whole
+  // sound at once: every split gives the codes of the search over the whole
+  // sound in memory, byte for byte, from the chosen start and from the top
+  // at the coarsest step.
+  for (const Signal& s : signals()) {
+    for (const int depth : {1, 2, 3, kMaxSearchDepth}) {
+      const AdpcmState starts[] = {choose_start(s.samples, depth), state_at(255, ADPCM_LAST_INDEX)};
+      for (const AdpcmState start : starts) {
+        Bytes whole(packed_size(s.samples.size()));
+        Bytes decoded(s.samples.size());
+        encode_with_search(s.samples, start, depth, whole, decoded);
+        for (const std::size_t block :
+             {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(depth), std::size_t{7},
+              std::size_t{1000}, s.samples.size() + 1}) {
+          SCOPED_TRACE(s.name + ", depth " + std::to_string(depth) + ", start " +
+                       std::to_string(start.pred) + "/" + std::to_string(start.index) +
+                       ", blocks of " + std::to_string(block));
+          EXPECT_EQ(streamed(s.samples, start, depth, block), whole);
+        }
+      }
+    }
+  }
+}
+
+TEST(AdpcmSearchEncoder, TheStreamHandsOnEveryWholeByteAsSoonAsItsCodesAreKnown) {
+  // Depth 3 looks two samples ahead: of 1001 samples, 999 are coded, 499
+  // whole bytes and a code held for the next; finish codes the last two
+  // and packs the odd last code alone.
+  const Bytes input = speech_like(1001, 5);
+  SearchEncoderStream stream(choose_start(input), 3);
+  Bytes packed;
+  stream.add(input, packed);
+  EXPECT_EQ(packed.size(), 499u);
+  stream.finish(packed);
+  EXPECT_EQ(packed.size(), 501u);
+  EXPECT_EQ(packed, encode_for_firmware(input, 3).packed);
+}
+
 TEST(AdpcmSearchEncoder, PackedSizeKeepsAnOddLastSample) {
   EXPECT_EQ(packed_size(0), 0u);
   EXPECT_EQ(packed_size(1), 1u);

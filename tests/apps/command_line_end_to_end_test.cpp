@@ -219,6 +219,7 @@ class CommandLineInput : public CommandLineTest {};
 class CommandLineCodec : public CommandLineTest {};
 class CommandLineFit : public CommandLineTest {};
 class CommandLineSummary : public CommandLineTest {};
+class CommandLineMemory : public CommandLineTest {};
 
 // The value of `#define NAME value` in a header; nothing when it is not there.
 std::optional<std::uint64_t> defined(const std::string& header, const std::string& name) {
@@ -447,6 +448,87 @@ TEST_F(CommandLineFit, NothingThatFitsIsNamedAndWritesNothing) {
   EXPECT_EQ(quiet.exitStatus, 1);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(lines_of(quiet.err).size(), 1u);
+}
+
+TEST_F(CommandLineFit, NothingFitsIsToldFromTheAnnouncedLengthWithoutDecoding) {
+  // Decoding spools the whole signal to a temporary file, far more than the
+  // 64 KiB the run's files may take here: only a file whose announced
+  // length already rules every candidate out is answered, at once, with the
+  // sizes of that length (the frames ffmpeg decodes; LAME's tag states the
+  // MP3's exactly).
+  REQUIRE_TOOL("sox", "sox");
+  REQUIRE_TOOL("lame", "lame");
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  TempDir dir;
+  shell("sox -n -r 44100 -c 2 -b 16 " + quoted(dir / "long.wav") +
+        " synth 20 sine 300 sine 500 vol 0.5 2>&1");
+  shell("lame --quiet " + quoted(dir / "long.wav") + " " + quoted(dir / "long.mp3") + " 2>&1");
+  for (const std::string input : {"long.wav", "long.mp3"}) {
+    SCOPED_TRACE(input);
+    const std::uint64_t frames =
+        shell("ffmpeg -loglevel error -i " + quoted(dir / input) + " -f s16le -").size() / 4;
+    ASSERT_GT(frames, 19u * 44100);
+    const RunResult run = wavtoh(dir, {"--fit", "1000", input}, "", 64 * 1024);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::uint64_t smallest = (count_at(frames, 44100, 4000) + 1) / 2;
+    EXPECT_EQ(run.err, "wavtoh: " + input + ": nothing fits in 1000 bytes: the smallest, " +
+                           "adpcm at 4000 Hz, takes " + std::to_string(smallest) + " bytes\n");
+    const std::vector<TableLine> rows = fit_table_lines(run.out);
+    ASSERT_EQ(rows.size(), 14u) << run.out;
+    for (const TableLine& row : rows) {
+      const std::uint64_t count = count_at(frames, 44100, row.rate);
+      EXPECT_EQ(row.bytes, row.codec == "raw" ? count : (count + 1) / 2);
+      EXPECT_FALSE(row.fits || row.snr || row.chosen) << row.rate << " " << row.codec;
+    }
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"long.wav", "long.mp3"}));
+}
+
+TEST_F(CommandLineMemory, StaysUnder32MiBWhateverTheLength) {
+  // 12 million samples (a minute at 8 kHz made 200 kHz): a byte each, or
+  // more, held in memory would pass the limit. Raw samples, ADPCM codes
+  // and a bank of both, each with its preview.
+  if (tools_reserve_address_space()) GTEST_SKIP() << "address space limits do not apply here";
+  std::string tone(60 * 8000, '\0');
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const double t = static_cast<double>(i) / 8000.0;
+    tone[i] = static_cast<char>(std::lround(128 + 90 * std::sin(2 * std::numbers::pi * 300 * t)));
+  }
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::uint64_t>> previews;  // and their samples
+  };
+  const Case cases[] = {
+      // (--style c: a flash array this large gets a note on standard error)
+      {"raw", {"--style", "c", "--rate", "200000", "--preview", "p.wav", "a.wav"},
+       {{"p.wav", 12'000'000}}},
+      {"adpcm",
+       {"--style", "c", "--codec", "adpcm", "--rate", "200000", "--preview", "p.wav", "a.wav"},
+       {{"p.wav", 12'000'000}}},
+      {"bank",
+       {"--bank", "b.h", "--style", "c", "--preview", "p", "--rate", "200000", "a.wav", "--codec",
+        "adpcm", "--rate", "150000", "c.wav"},
+       {{"p/b_a.wav", 12'000'000}, {"p/b_c.wav", 9'000'000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "a.wav", pcm8_mono(tone));
+    write_file(dir / "c.wav", pcm8_mono(tone));
+    fs::create_directory(dir / "p");
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.arguments.insert(options.arguments.begin(), "-q");
+    options.memoryLimit = std::uint64_t{32} << 20;
+    const RunResult run = run_program(kWavtoh.path, dir.path(), "", options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const auto& [preview, samples] : c.previews) {
+      std::error_code missing;
+      EXPECT_EQ(fs::file_size(dir / preview, missing), 44 + samples) << preview;
+    }
+  }
 }
 
 TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {

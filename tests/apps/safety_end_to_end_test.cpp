@@ -177,18 +177,6 @@ TEST(SafetyEndToEnd, AConsoleThatWentAwayDoesNotStopTheRun) {
   }
 }
 
-// Built with AddressSanitizer, the tools reserve terabytes of address space.
-bool tools_reserve_address_space() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return std::getenv("WAVTOH_TEST_WRAPPER") != nullptr;  // valgrind, Wine
-}
-
 TEST(SafetyEndToEnd, PosixOutOfMemoryIsOneLineAndKeepsTheEarlierFiles) {
   if (tools_reserve_address_space()) GTEST_SKIP() << "address space limits do not apply here";
   // Limits from too small to start up to enough: at each, the run either

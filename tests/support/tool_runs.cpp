@@ -31,6 +31,17 @@ bool has_command_line_mode(const Tool& tool) {
          std::string::npos;
 }
 
+bool tools_reserve_address_space() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return std::getenv("WAVTOH_TEST_WRAPPER") != nullptr;
+}
+
 Files earlier_run_then(const Tool& tool, const TempDir& dir, std::string_view nextInput) {
   write_file(dir / "x.wav", pcm8_mono("earlier"));
   EXPECT_EQ(run_tool(tool, dir, "x").exitStatus, 0) << "the earlier run of " << tool.name;

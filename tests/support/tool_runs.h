@@ -37,6 +37,11 @@ int run_shell(const std::string& command);
 // the tests of `wavtoh [options] FILE...` skip.
 bool has_command_line_mode(const Tool& tool);
 
+// True when the tools reserve far more address space than they use, so that
+// a limit on it (RunOptions::memoryLimit) says nothing: built with
+// AddressSanitizer (terabytes of it), or run under valgrind or Wine.
+bool tools_reserve_address_space();
+
 // Leaves in `dir` the files of a finished run of `tool` on a short x.wav,
 // then puts `nextInput` at x.wav; returns the folder's files as they now are.
 Files earlier_run_then(const Tool& tool, const TempDir& dir, std::string_view nextInput);
