@@ -120,7 +120,7 @@ EOF
     # libsndfile silently leaves out a codec it does not find.
     local wanted
     wanted=$($triple-objdump -p "$prefix/bin/libsndfile-1.dll" | sed -n 's/^\s*DLL Name: //p')
-    for name in libogg.dll libvorbis.dll libvorbisenc.dll libFLAC.dll libopus.dll \
+    for name in libogg.dll libvorbis.dll libvorbisenc.dll libFLAC.dll libopus-0.dll \
                 libmpg123-0.dll libmp3lame-0.dll; do
       grep -qx "$name" <<< "$wanted" || die "libsndfile-1.dll does not link $name"
     done
@@ -212,10 +212,19 @@ prepare_index() {
   fi
 }
 
-# Sets versions[pkg] to the newest version of each source package.
+# Sets versions[pkg] to the newest version of each source package, kept in
+# a file until the index is read again (apt-cache takes most of a warm run).
 declare -A versions
 read_versions() {
-  local pkg ver
+  local known="$apt_dir/versions" pkg ver
+  if [ "$known" -nt "$apt_dir/index-read" ]; then
+    while read -r pkg ver; do versions[$pkg]=$ver; done < "$known"
+    for pkg in "${packages[@]}"; do
+      [ -n "${versions[$pkg]:-}" ] || break
+    done
+    [ -n "${versions[$pkg]:-}" ] && return
+  fi
+  versions=()
   while read -r pkg ver; do
     if [ -z "${versions[$pkg]:-}" ] || dpkg --compare-versions "$ver" gt "${versions[$pkg]}"; then
       versions[$pkg]=$ver
@@ -224,7 +233,8 @@ read_versions() {
              awk '/^Package:/ { p = $2 } /^Version:/ { print p, $2 }')
   for pkg in "${packages[@]}"; do
     [ -n "${versions[$pkg]:-}" ] || die "Debian's source index has no $pkg"
-  done
+    echo "$pkg ${versions[$pkg]}"
+  done > "$known"
 }
 
 # The .dsc and its files, fetched once per version into the cache.
@@ -276,6 +286,10 @@ patch_source() {
       # The LIBRARY line of their Windows export lists names a DLL other than
       # the one built (ogg.dll for libogg.dll), or none, which GNU ld refuses.
       sed -i '/^LIBRARY\b/d' "$dir"/win32/*.def ;;
+    libsoxr)
+      # Its pkg-config file, which it leaves out on Windows, is how wavtoh
+      # finds it.
+      sed -i 's/^elseif (NOT WIN32)$/else ()/' "$dir/src/CMakeLists.txt" ;;
   esac
   # Debian's patches may change configure.ac or Makefile.am; then the
   # generated files are stale, as in Debian's own build (dh_autoreconf).
@@ -299,6 +313,7 @@ install_licences() {
     case $pkg in
       lame) echo "Changed: lame_init_old dropped from include/libmp3lame.sym (the library lacks it)." ;;
       libogg | libvorbis) echo "Changed: the LIBRARY line dropped from win32/*.def (the DLL keeps its own name)." ;;
+      libsoxr) echo "Changed: src/CMakeLists.txt installs soxr.pc on Windows too." ;;
     esac
   } > "$to/SOURCE"
   mkdir -p "$prefix/share/sources"
@@ -398,16 +413,19 @@ build_all() {
     install_licences "$pkg" "$src"
     say "$pkg ${versions[$pkg]}: $((SECONDS - start)) s"
   done
-  # Libtool archives and documentation are of no use to a user of the prefix.
+  # Libtool archives, documentation, autoconf macros and the headers of
+  # libFLAC++ (not built) are of no use to a user of the prefix.
   find "$prefix/lib" -name '*.la' -delete
-  rm -rf "$prefix/share/doc" "$prefix/share/man"
+  rm -rf "$prefix/doc" "$prefix/share/doc" "$prefix/share/man" "$prefix/share/aclocal" \
+    "$prefix/include/FLAC++"
   target_finish
 }
 
 ensure_needs() {
-  local missing=() p
+  local missing=() p installed
+  installed=$(dpkg-query -W -f='${db:Status-Abbrev}${Package}\n' "$@" 2> /dev/null | sed -n 's/^ii *//p' || true)
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qx "$p" <<< "$installed" || missing+=("$p")
   done
   [ ${#missing[@]} = 0 ] && return
   [ "$(id -u)" = 0 ] || die "missing build needs (install them as root): ${missing[*]}"
@@ -448,7 +466,7 @@ read_versions
 key_text=$(
   echo "target $target"
   for pkg in "${packages[@]}"; do echo "source $pkg ${versions[$pkg]}"; done
-  for p in "${target_toolchain[@]}"; do echo "toolchain $p $(dpkg-query -W -f='${Version}' "$p")"; done
+  dpkg-query -W -f='toolchain ${Package} ${Version}\n' "${target_toolchain[@]}"
   echo "script $(sha256sum < "$script_path" | cut -d' ' -f1)"
 )
 key=$(sha256sum <<< "$key_text" | cut -c1-16)
