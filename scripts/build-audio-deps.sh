@@ -36,9 +36,9 @@
 # gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix,
 # binutils-mingw-w64-x86-64 and mingw-w64-x86-64-dev.
 #
-# Adding a target (wasm with Debian's emscripten, say) means a target_TARGET
-# function that sets the variables target_mingw64 sets below: the fetching,
-# unpacking, patches, licences and cache stay as they are.
+# Adding a target (wasm with Debian's emscripten, say) means three functions
+# like mingw64's below: the fetching, unpacking, patches, licences and cache
+# stay as they are.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -58,23 +58,23 @@ usage() {
 }
 
 # --- targets ----------------------------------------------------------------
-# A target sets:
+# A target is three functions. TARGET_vars sets
 #   target_needs      Debian packages its toolchain needs
 #   target_toolchain  packages whose versions enter the cache key
-#   cmake_launch      command that runs cmake's configure step
 #   configure_launch  command prefix for an autotools configure (may be empty)
-#   configure_host    --host argument for autotools (may be empty)
+#   configure_host    arguments naming the host to configure (may be empty)
 #   shared            ON for shared libraries, OFF for static ones
-# and defines target_setup (after the work folder exists) and target_finish
-# (after everything is installed).
+# TARGET_setup sets cmake_launch, the command that runs cmake's configure
+# step, once the prefix and the work folder are known; TARGET_finish checks
+# and trims what was installed.
 
-target_mingw64() {
+mingw64_vars() {
   triple=x86_64-w64-mingw32
   target_needs=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
   target_toolchain=("${target_needs[@]}")
   configure_launch=()
-  configure_host=--host=$triple
+  configure_host=("--host=$triple")
   shared=ON
   # The posix thread model by name, not the machine's alternative, so the
   # result does not depend on which one update-alternatives picked.
@@ -82,8 +82,10 @@ target_mingw64() {
   # libgcc linked in, so the DLLs need nothing but Windows' own; no
   # fortified string functions (opus asks for them), which need libssp's DLL.
   export LDFLAGS=-static-libgcc CPPFLAGS=-D_FORTIFY_SOURCE=0
-  target_setup() {
-    cat > "$work/toolchain.cmake" <<EOF
+}
+
+mingw64_setup() {
+  cat > "$work/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $CC)
@@ -96,35 +98,35 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static-libgcc)
 EOF
-    cmake_launch=(cmake -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
-  }
-  target_finish() {
-    local dll
-    for dll in "$prefix"/bin/*.dll; do
-      $triple-strip --strip-unneeded "$dll"
-    done
-    # Every DLL may import only Windows' own and each other: a dependency
-    # on libgcc or winpthread would be one more file to ship.
-    local imports
-    imports=$(for dll in "$prefix"/bin/*.dll; do
-                $triple-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p'
-              done | sort -u)
-    local name
-    while read -r name; do
-      [ -e "$prefix/bin/$name" ] && continue
-      case ${name,,} in
-        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ws2_32.dll | shlwapi.dll | ole32.dll) ;;
-        *) die "a DLL imports $name, which is neither Windows' own nor built here" ;;
-      esac
-    done <<< "$imports"
-    # libsndfile silently leaves out a codec it does not find.
-    local wanted
-    wanted=$($triple-objdump -p "$prefix/bin/libsndfile-1.dll" | sed -n 's/^\s*DLL Name: //p')
-    for name in libogg.dll libvorbis.dll libvorbisenc.dll libFLAC.dll libopus-0.dll \
-                libmpg123-0.dll libmp3lame-0.dll; do
-      grep -qx "$name" <<< "$wanted" || die "libsndfile-1.dll does not link $name"
-    done
-  }
+  cmake_launch=(cmake -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
+}
+
+mingw64_finish() {
+  local dll
+  for dll in "$prefix"/bin/*.dll; do
+    "$triple"-strip --strip-unneeded "$dll"
+  done
+  # Every DLL may import only Windows' own and each other: a dependency
+  # on libgcc or winpthread would be one more file to ship.
+  local imports
+  imports=$(for dll in "$prefix"/bin/*.dll; do
+              "$triple"-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p'
+            done | sort -u)
+  local name
+  while read -r name; do
+    [ -e "$prefix/bin/$name" ] && continue
+    case ${name,,} in
+      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ws2_32.dll | shlwapi.dll | ole32.dll) ;;
+      *) die "a DLL imports $name, which is neither Windows' own nor built here" ;;
+    esac
+  done <<< "$imports"
+  # libsndfile silently leaves out a codec it does not find.
+  local wanted
+  wanted=$("$triple"-objdump -p "$prefix/bin/libsndfile-1.dll" | sed -n 's/^\s*DLL Name: //p')
+  for name in libogg.dll libvorbis.dll libvorbisenc.dll libFLAC.dll libopus-0.dll \
+              libmpg123-0.dll libmp3lame-0.dll; do
+    grep -qx "$name" <<< "$wanted" || die "libsndfile-1.dll does not link $name"
+  done
 }
 
 # --- Debian's sources -------------------------------------------------------
@@ -187,6 +189,7 @@ apt_private() {
 
 prepare_index() {
   local codename
+  # shellcheck disable=SC1091 # the machine's own file
   codename=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || die "/etc/os-release names no Debian release (VERSION_CODENAME)"
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
@@ -339,7 +342,7 @@ run_configure() {
   shift
   local libs=(--enable-shared --disable-static)
   [ "$shared" = ON ] || libs=(--disable-shared --enable-static)
-  (cd "$src" && "${configure_launch[@]}" ./configure $configure_host --prefix="$prefix" "${libs[@]}" "$@")
+  (cd "$src" && "${configure_launch[@]}" ./configure "${configure_host[@]}" --prefix="$prefix" "${libs[@]}" "$@")
 }
 
 build_libogg() {
@@ -404,7 +407,7 @@ build_all() {
     # Only the libraries' own pkg-config files, never the machine's. Run in
     # the background and waited for: a subshell tested by `if` would ignore
     # set -e and go on past a failed step.
-    (export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=
+    (export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=''
      "build_$pkg" "$src") >> "$work/logs/$pkg.log" 2>&1 &
     if ! wait $!; then
       tail -n 40 "$work/logs/$pkg.log" >&2
@@ -418,7 +421,7 @@ build_all() {
   find "$prefix/lib" -name '*.la' -delete
   rm -rf "$prefix/doc" "$prefix/share/doc" "$prefix/share/man" "$prefix/share/aclocal" \
     "$prefix/include/FLAC++"
-  target_finish
+  "${target}_finish"
 }
 
 ensure_needs() {
@@ -438,8 +441,8 @@ ensure_needs() {
 
 [ $# = 1 ] || usage
 target=$1
-declare -F "target_$target" > /dev/null || usage
-"target_$target"
+declare -F "${target}_vars" > /dev/null || usage
+"${target}_vars"
 
 if [ -n "${WAVTOH_DEPS_CACHE:-}" ]; then
   cache=$WAVTOH_DEPS_CACHE
@@ -481,7 +484,7 @@ say "building the audio libraries for $target into $prefix"
 work="$cache/work-$target-$key"
 rm -rf "$prefix" "$work"
 mkdir -p "$prefix" "$work/logs"
-target_setup
+"${target}_setup"
 build_all
 printf '%s\n' "$key_text" > "$prefix/share/wavtoh-deps.txt"
 touch "$prefix/.complete"

@@ -57,7 +57,7 @@ cc "${flags[@]}" -o "$work/linux/smoke" "$here/audio_deps_smoke.c" \
 # shellcheck disable=SC2046
 x86_64-w64-mingw32-gcc-posix "${flags[@]}" -D__USE_MINGW_ANSI_STDIO=1 -static-libgcc \
   -o "$work/windows/smoke.exe" "$here/audio_deps_smoke.c" \
-  $(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH= pkg-config --cflags --libs sndfile soxr)
+  $(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' pkg-config --cflags --libs sndfile soxr)
 cp "$prefix"/bin/*.dll "$work/windows/"
 
 files=()
