@@ -7,8 +7,8 @@
 
 #include "adpcm/adpcm_codec.h"
 #include "apps/adpcmlab/experiment.h"
-#include "conversion/convert_input.h"
-#include "conversion/convert_wav.h"
+#include "prompt/convert_input.h"
+#include "prompt/convert_wav.h"
 
 namespace {
 

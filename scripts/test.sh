@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test:
+# Builds and runs every test (scripts/test.sh --quick: the unit tests only):
 #  1. GCC, warnings as errors: the whole suite, then the end-to-end runs once
 #     more under valgrind;
 #  2. clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
@@ -11,6 +11,12 @@
 # A part whose tools are missing says SKIP; in CI (CI=true) it fails instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# --quick: between edits, only the unit tests (in-process, small fixtures),
+# built in build/dev; a few minutes from a fresh checkout.
+if [ "${1:-}" = --quick ]; then
+  exec cmake --workflow --preset quick
+fi
 
 missing() {  # missing TOOL PACKAGES: true (after saying so) when TOOL is absent
   command -v "$1" > /dev/null && return 1
@@ -32,7 +38,7 @@ cmake --workflow --preset ci-sanitize
 if ! missing run-clang-tidy-14 clang-tidy; then
   echo "== clang-tidy (.clang-tidy: findings are errors)"
   run-clang-tidy-14 -p build/ci-sanitize -quiet \
-    "$PWD/(textout|conversion|adpcm|audio|apps|sim|tools)/" > build/clang-tidy.log 2>&1 ||
+    "$PWD/(textout|cheader|prompt|cli|adpcm|audio|apps|sim|tools)/" > build/clang-tidy.log 2>&1 ||
     { grep -E 'error:|warning:' build/clang-tidy.log | sort -u | head -n 60; exit 1; }
   echo "clang-tidy: no findings"
 fi
@@ -73,5 +79,5 @@ echo "audio fuzz corpus: $(ls "$corpus" | wc -l) inputs, crashes: 0"
 
 if ! missing x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64 && ! missing wine "wine64 wine"; then
   echo "== Windows build, tested under Wine"
-  bash scripts/test-windows.sh
+  ctest --preset wine
 fi

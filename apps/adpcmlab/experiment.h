@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/sample_path.h"
+#include "cheader/sample_stream.h"
 #include "textout/text_writer.h"
 
 // Every signal buffer holds this many samples; longer inputs are cut to it.

@@ -8,7 +8,7 @@
 
 #include "apps/adpcmlab/experiment.h"
 #include "apps/common/standard_options.h"
-#include "conversion/convert_wav.h"
+#include "prompt/convert_wav.h"
 #include "textout/console.h"
 #include "textout/texts.h"
 

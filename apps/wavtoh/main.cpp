@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "apps/common/standard_options.h"
-#include "conversion/convert_wav.h"
+#include "prompt/convert_wav.h"
 #include "textout/console.h"
 
 #ifdef WAVTOH_HAS_AUDIO
-#include "apps/wavtoh/batch.h"
-#include "apps/wavtoh/command_line.h"
+#include "cli/batch.h"
+#include "cli/command_line.h"
 #endif
 
 namespace {

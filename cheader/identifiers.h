@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The names C source is given: from a file's name to a C identifier, and the
+// identifiers that would break a header.
+
+// Bytes a C identifier may hold: ASCII letters, digits and '_'.
+bool is_identifier_byte(char c);
+
+// The last component of a path: what follows its last '/' (on Windows
+// also '\', and a drive prefix such as "C:" is not part of the name).
+std::string_view last_component(std::string_view path);
+
+// The command line's names for a sound file: its stem is its last component
+// without the extension ("sounds/door.mp3" gives "door", standard input
+// "stdin"); the header is wav_<stem>.h; the array is wav_<stem> with ASCII
+// bytes a C identifier cannot hold as '_' and every other byte spelled in
+// hex, so names in other scripts stay apart (门铃 is wav_e997a8e99383).
+std::string sound_stem(std::string_view path);
+std::string sound_array_name(std::string_view stem);
+// The stem as sound_array_name spells it, without "wav_": what names made
+// from a stem (a bank's ids, a bank's prefix) are built from.
+std::string identifier_spelling(std::string_view stem);
+
+// Why `name`, a C identifier given as --name, cannot name an array and its
+// constants, or "": a keyword of C or C++ (int, for, _Bool), a name that
+// starts with _ (reserved to the compiler, and so would be its constants,
+// _X_RATE), or a name the header's own declarations and includes take
+// (main, flash, PROGMEM, uint8_t, pgm_read_byte, ...).
+std::string array_name_problem(std::string_view name);

@@ -1,0 +1,222 @@
+#include "cli/convert_sound.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "audio/sound_error.h"
+#include "cheader/identifiers.h"
+#include "cheader/preview_wav.h"
+#include "cli/sound_array.h"
+#include "textout/diagnostics.h"
+#include "textout/text_writer.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// The system's own folder the name is in, /dev or /proc, or "": a regular
+// file put in place of a name there would take a device or a process's file
+// away (/dev/stdout, as root).
+std::string system_folder(const fs::path& name) {
+  auto part = name.begin();
+  if (part == name.end() || *part != "/" || ++part == name.end()) return {};
+  if (*part == "dev") return "/dev";
+  return *part == "proc" ? "/proc" : "";
+}
+
+// Where the name leads, the links on the way followed one by one: the
+// folders' links resolved, and then the name's own link, if it is one. The
+// system follows 40 links at most.
+std::string system_folder_problem(const std::string& path) {
+  std::error_code error;
+  fs::path name = fs::absolute(path, error);
+  for (int links = 0; !error && links <= 40; ++links) {
+    const fs::path folder = fs::weakly_canonical(name.parent_path(), error);
+    if (error) break;
+    name = folder / name.filename();
+    if (const std::string system = system_folder(name); !system.empty()) {
+      std::string problem = path;
+      problem += links == 0 ? " is in " : " leads into ";
+      problem += system;
+      problem += ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
+      return problem;
+    }
+    if (!fs::is_symlink(fs::symlink_status(name, error))) break;
+    const fs::path target = fs::read_symlink(name, error);
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  return {};
+}
+#endif
+
+}  // namespace
+
+// The command line names its outputs anywhere (-o /dev/null), and an output
+// replaces its name with a regular file.
+std::string not_replaceable(const std::string& path) {
+#ifndef _WIN32
+  if (std::string problem = system_folder_problem(path); !problem.empty()) return problem;
+#endif
+  std::error_code error;
+  const fs::file_status target = fs::status(path, error);
+  if (error || !fs::exists(target) || fs::is_regular_file(target) || fs::is_directory(target)) {
+    return {};  // a folder there is refused where the output is created
+  }
+  return path + " is a device, pipe or socket, not a file to replace";
+}
+
+std::string create_failure(const TextWriter& file) {
+  return "cannot create " + file.name() + ": " + system_reason(file.open_error());
+}
+
+std::string commit_outputs(std::span<TextWriter* const> files) {
+  for (TextWriter* file : files) {
+    if (!file->flush()) return "cannot write " + file->name() + ": " + system_reason(errno);
+  }
+  for (TextWriter* file : files) {
+    if (!file->close()) return "cannot write " + file->name() + ": " + system_reason(errno);
+  }
+  return {};
+}
+
+std::string source_name_for_comment(const std::string& input, Encoding text) {
+  std::string name =
+      input == "-" ? std::string("standard input") : std::string(last_component(input));
+#ifndef _WIN32
+  // File names are UTF-8 here; the comment of a GBK header wants GBK. A name
+  // GBK cannot spell keeps its ASCII and shows '?' for the rest.
+  if (text == Encoding::Gbk) {
+    iconv_t convert = iconv_open("GBK", "UTF-8");
+    // (iconv_t)-1 is how iconv_open says it failed.
+    if (convert != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+      std::string gbk(name.size() * 2 + 4, '\0');
+      char* in = name.data();
+      std::size_t inLeft = name.size();
+      char* out = gbk.data();
+      std::size_t outLeft = gbk.size();
+      const bool whole =
+          iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+      iconv_close(convert);
+      if (whole) return gbk.substr(0, gbk.size() - outLeft);
+    }
+    for (char& c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
+  }
+#else
+  (void)text;  // names arrive in the ANSI code page, GBK on Chinese Windows
+#endif
+  return name;
+}
+
+std::string outputs_problem(const SoundJob& job) {
+  for (const std::string* output : {&job.header, &job.preview}) {
+    if (output->empty() || *output == kStandardOutput) continue;
+    if (std::string problem = not_replaceable(*output); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+namespace {
+
+// A file replaced whole, or standard output.
+void open_output(std::optional<TextWriter>& writer, const std::string& path, Encoding text) {
+  if (path == kStandardOutput) {
+    writer.emplace(stdout, "standard output", text);
+  } else {
+    writer.emplace(path, text);
+  }
+}
+
+}  // namespace
+
+SoundResult convert_sound(const SoundJob& job) {
+  if (std::string problem = outputs_problem(job); !problem.empty()) {
+    return {false, std::move(problem), {}};
+  }
+  std::variant<PreparedSound, std::string> prepared = prepare_sound(job.input, job.sound);
+  if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
+  return convert_prepared(job, std::get<PreparedSound>(prepared));
+}
+
+SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
+  const SoundFacts& facts = sound.facts();
+  if (facts.sampleCount > 0xFFFFFFFFu) {
+    return {false, "more than 4294967295 samples: too long for one array", facts};
+  }
+  const auto count = static_cast<std::uint32_t>(facts.sampleCount);
+  const std::string source = source_name_for_comment(job.input, job.text);
+  SoundHeaderFacts headerFacts{job.array, source, facts.rate, count, job.style};
+  headerFacts.arrayBytes = count;
+  headerFacts.codec = job.codec;
+
+  // ADPCM codes go to a spool of their own; raw samples stream from the
+  // sound's. Either way memory stays flat whatever the length.
+  std::optional<Spool<std::uint8_t>> codes;
+  AdpcmStartFacts start{};
+  if (job.codec == SampleCodec::Adpcm) {
+    try {
+      codes.emplace();
+      const std::optional<SoundArray> array = append_sound_array(sound, job.codec, *codes);
+      if (!array) return {false, "its prepared samples could not be read back", facts};
+      headerFacts.arrayBytes = static_cast<std::uint32_t>(array->bytes);
+      headerFacts.start = start = array->start;
+    } catch (const SoundError& error) {
+      return {false, error.what(), facts};
+    }
+  }
+
+  // The array's bytes, read from their start for the header, then again for
+  // the preview.
+  PreparedSamples prepared(sound);
+  std::optional<SpoolSamples> coded;
+  if (codes) coded.emplace(*codes);
+  SampleSource& array = coded ? static_cast<SampleSource&>(*coded) : prepared;
+  const auto from_the_start = [&] {
+    try {
+      if (codes) {
+        codes->rewind();
+      } else {
+        sound.rewind();
+      }
+      return true;
+    } catch (const SoundError&) {
+      return false;
+    }
+  };
+
+  std::optional<TextWriter> header;
+  open_output(header, job.header, job.text);
+  if (!header->is_open()) return {false, create_failure(*header), facts};
+  if (!from_the_start() || !write_sound_header(*header, headerFacts, array)) {
+    return {false, "its prepared samples could not be read back", facts};
+  }
+
+  std::optional<TextWriter> preview;
+  if (!job.preview.empty()) {
+    open_output(preview, job.preview, Encoding::Gbk);
+    if (!preview->is_open()) return {false, create_failure(*preview), facts};
+    PlayedSamples played(array, job.codec, start, count);
+    if (!from_the_start() || !write_preview_wav(*preview, facts.rate, count, played)) {
+      return {false, "its prepared samples could not be read back", facts};
+    }
+  }
+  // The header first: a preview is worth nothing without it.
+  std::vector<TextWriter*> outputs{&*header};
+  if (preview) outputs.push_back(&*preview);
+  if (std::string problem = commit_outputs(outputs); !problem.empty()) {
+    return {false, std::move(problem), facts};
+  }
+  return {true, {}, facts, headerFacts.arrayBytes};
+}
