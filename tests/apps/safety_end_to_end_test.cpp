@@ -453,7 +453,10 @@ TEST(SafetyEndToEnd, PosixEndlessWordOnStandardInputKeepsMemoryFlat) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(read_file(io / "out"), console_gbk(kPrompt + "没有此文件\n"));
-    EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "KiB at the peak";
+    // The word is cut at 4097 bytes: what stays is the program's own
+    // footprint, larger when it is instrumented (AddressSanitizer's shadow).
+    const long limitKib = tools_reserve_address_space() ? 48 * 1024 : 16 * 1024;
+    EXPECT_LT(usage.ru_maxrss, limitKib) << "KiB at the peak";
     EXPECT_TRUE(names_in(dir.path()).empty());
   }
 }
