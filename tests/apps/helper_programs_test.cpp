@@ -1,4 +1,4 @@
-// The project's helper programs and scripts (tools/, bench/) answer --help
+// The project's helper programs and scripts (tools/, bench/, scripts/) answer --help
 // with their usage on standard output and status 0, and make nothing.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-// Every helper: the programs this build made, and every script.
+// Every helper: the programs this build made, and every script (those of
+// scripts/ install, build and package: --help must run none of it).
 std::vector<std::string> helpers() {
   std::vector<std::string> found = {MAKE_DEMO_WAV_EXE};
 #ifdef TRACE_FIRMWARE_EXE
@@ -24,7 +25,7 @@ std::vector<std::string> helpers() {
 #ifdef ADPCM_SEARCH_GAIN_EXE
   found.push_back(ADPCM_SEARCH_GAIN_EXE);
 #endif
-  for (const char* folder : {"tools", "bench"}) {
+  for (const char* folder : {"tools", "bench", "scripts", "tests/windows"}) {
     for (const auto& entry : fs::directory_iterator(fs::path(WAVTOH_SOURCE_DIR) / folder)) {
       if (entry.path().extension() == ".sh") found.push_back(entry.path().string());
     }
