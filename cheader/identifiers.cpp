@@ -40,7 +40,11 @@ static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
 constexpr std::string_view kHeaderNames[] = {
     "NULL",           "PROGMEM",         "RAMPZ",          "flash",    "main",
     "memcpy_P",       "pgm_get_far_address", "pgm_read_byte", "pgm_read_byte_far",
-    "uint32_t",       "uint8_t",         "uint_farptr_t"};
+    "uint_farptr_t",  "PGM_P",           "PGM_VOID_P",     "SIZE_MAX", "PTRDIFF_MAX",
+    "PTRDIFF_MIN",    "INT8_MAX",        "INT8_MIN",       "INT16_MAX", "INT16_MIN",
+    "INT32_MAX",      "INT32_MIN",       "INT64_MAX",      "INT64_MIN", "UINT8_MAX",
+    "UINT16_MAX",     "UINT32_MAX",      "UINT64_MAX",     "INTPTR_MAX", "INTPTR_MIN",
+    "UINTPTR_MAX"};
 
 }  // namespace
 
@@ -55,6 +59,10 @@ std::string array_name_problem(std::string_view name) {
   }
   if (name.starts_with('_')) {
     return quoted + " starts with _, as the compiler's own names do; start it with a letter";
+  }
+  // size_t, uint8_t, int16_t, ...: names ending in _t belong to the system.
+  if (name.ends_with("_t")) {
+    return quoted + " ends with _t, as the system's type names (size_t, uint8_t) do";
   }
   if (std::find(std::begin(kHeaderNames), std::end(kHeaderNames), name) != std::end(kHeaderNames)) {
     return quoted + " is a name the header or its includes use already";

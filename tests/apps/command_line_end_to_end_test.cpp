@@ -1269,7 +1269,10 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
       {{"--name", "main", "a.wav"}, "main is a name the header or its includes use"},
       {{"--name", "flash", "a.wav"}, "flash is a name the header"},
       {{"--name", "PROGMEM", "a.wav"}, "PROGMEM is a name the header"},
-      {{"--name", "uint8_t", "a.wav"}, "uint8_t is a name the header"},
+      {{"--name", "uint8_t", "a.wav"}, "uint8_t ends with _t"},
+      {{"--name", "size_t", "a.wav"}, "size_t ends with _t"},
+      {{"--name", "INT8_MAX", "a.wav"}, "INT8_MAX is a name the header"},
+      {{"--name", "PGM_P", "a.wav"}, "PGM_P is a name the header"},
       // A folder that is not there is said to be missing.
       {{"--preview", "missing", "a.wav", "b.wav"}, "missing: there is no such folder"},
       {{"-o", "missing", "a.wav", "b.wav"}, "missing: there is no such folder"},
