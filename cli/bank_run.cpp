@@ -120,7 +120,9 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
     job.entries.push_back(std::move(entry));
   }
   // The header again, for standard input: it may be the header's file too.
-  std::vector<PlannedOutput> outputs = {{job.header, "header", "the bank"}};
+  // And the run's lines on standard output, which may be redirected into an input.
+  std::vector<PlannedOutput> outputs = {{job.header, "header", "the bank"},
+                                        {"-", "report lines", "this run"}};
   for (const BankEntry& entry : job.entries) {
     outputs.push_back({entry.preview, "preview", entry.input});
   }

@@ -206,6 +206,9 @@ int run_batch(const CommandLine& line, TextWriter& console) {
     toStandardOutput =
         toStandardOutput || job.header == kStandardOutput || job.preview == kStandardOutput;
   }
+  // The run's lines go to standard output when no output does: redirected
+  // into an input (1<>door.wav), they would overwrite it.
+  if (!toStandardOutput) outputs.push_back({kStandardOutput, "report lines", "this run"});
   if (const std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
     report_reason("wavtoh", problem);
     return 2;

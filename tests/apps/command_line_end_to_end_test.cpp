@@ -1055,6 +1055,27 @@ TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   }
 }
 
+// The run's lines go to standard output: redirected without truncation into
+// one of the inputs (1<>), they would overwrite it. Refused like any output
+// that is an input, in a batch and in a bank.
+TEST_F(CommandLineOutputs, StandardOutputThatIsAnInputIsRefused) {
+  TempDir dir;
+  const std::string kept = pcm8_mono(ramp(60));
+  write_file(dir / "c.wav", pcm8_mono(ramp(40)));
+  write_file(dir / "e.wav", kept);
+  for (const std::string options : {"", "--bank s.h "}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) + " " + options +
+                        "c.wav e.wav 1<>e.wav 2> err.txt"),
+              2);
+    const std::string err = read_file(dir / "err.txt");
+    EXPECT_NE(err.find("would replace the input e.wav"), std::string::npos) << err;
+    EXPECT_EQ(read_file(dir / "e.wav"), kept);
+    EXPECT_FALSE(fs::exists(dir / "wav_c.h"));
+    EXPECT_FALSE(fs::exists(dir / "s.h"));
+  }
+}
+
 // Two headers that define one array (and its constants and include guard)
 // cannot both be included in a firmware: refused before anything is decoded.
 TEST_F(CommandLineOutputs, TwoHeadersOfOneArrayAreRefusedBeforeAnythingIsMade) {
