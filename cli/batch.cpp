@@ -227,7 +227,9 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   for (SoundJob& job : jobs) {
     if (const std::string taken = taken_output(written, job); !taken.empty()) {
       report_reason("wavtoh: " + job.input,
-                    "its output " + taken + " is another output of this run; use -o or --name");
+                    "its output " + taken +
+                        " is another output of this run; convert it in a run of its own, "
+                        "with -o or --name");
       allConverted = false;
       continue;
     }
