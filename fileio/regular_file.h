@@ -19,8 +19,8 @@ enum class OpenRefusal {
 struct OpenedFile {
   int fd = -1;
   OpenRefusal refusal = OpenRefusal::None;
-  // errno for System; for Folder the error a system that opens no folder
-  // gives (EISDIR where a folder opens, as on Linux).
+  // errno for System; for Folder, EISDIR on POSIX and the open's own error
+  // on Windows, which opens no folder.
   int error = 0;
 };
 struct OpenedStream {
