@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/mpeg_length_tag.h"
+#include "fileio/riff.h"
 
 namespace {
 
@@ -76,37 +77,34 @@ std::uint64_t id3v2_size(std::span<const std::uint8_t> head) {
   return 10 + size + (footer ? 10 : 0);
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // The data of a RIFF WAV whose fmt chunk holds MPEG audio (0x50, layers I and
 // II; 0x55, layer III): {offset, size}, the size cut to the file (a WAV
 // written to a pipe announces 0xffffffff). Nothing for any other file.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> wav_mpeg_data(const ReadAt& readAt,
                                                                      std::uint64_t fileSize) {
-  std::array<std::uint8_t, 12> riff{};
-  if (readAt(0, riff) != riff.size() || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
-      std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
+  std::array<std::uint8_t, kRiffHeaderBytes> riff{};
+  if (readAt(0, riff) != riff.size() || wave_container(riff) != WaveContainer::Riff) {
     return std::nullopt;
   }
   bool mpeg = false;
-  for (std::uint64_t at = 12; at + 8 <= fileSize;) {
-    std::array<std::uint8_t, 10> head{};  // the chunk's id and size, then a format tag
+  for (std::uint64_t at = kRiffHeaderBytes; at + kChunkHeaderBytes <= fileSize;) {
+    // The chunk's id and size, then a format tag.
+    std::array<std::uint8_t, kChunkHeaderBytes + 2> head{};
     const std::size_t n = readAt(at, head);
-    if (n < 8) break;
-    const std::uint64_t size = le32(head.data() + 4);
-    if (std::memcmp(head.data(), "fmt ", 4) == 0) {
-      if (n < 10) break;
-      const unsigned tag = head[8] | (head[9] << 8);
+    if (n < kChunkHeaderBytes) break;
+    const RiffChunk chunk = chunk_header(head);
+    const std::uint64_t size = chunk.size;
+    if (chunk.is("fmt ")) {
+      if (n < head.size()) break;
+      const unsigned tag = le_u16(head, kChunkHeaderBytes);
       mpeg = tag == 0x50 || tag == 0x55;
       if (!mpeg) break;
-    } else if (std::memcmp(head.data(), "data", 4) == 0) {
+    } else if (chunk.is("data")) {
       if (!mpeg) break;
-      const std::uint64_t start = at + 8;
+      const std::uint64_t start = at + kChunkHeaderBytes;
       return std::make_pair(start, std::min(size, fileSize - start));
     }
-    at += 8 + size + (size & 1);
+    at += kChunkHeaderBytes + padded_size(size);
   }
   return std::nullopt;
 }

@@ -1,6 +1,5 @@
 #include "audio/sound_decoder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "audio/mpeg_stream.h"
 #include "audio/sound_error.h"
 #include "audio/temporary_file.h"
+#include "fileio/regular_file.h"
 
 // What libsndfile reads: a file through its descriptor, or bytes in memory,
 // with a size field mended where the header leaves it open.
@@ -80,9 +80,7 @@ sf_count_t view_write(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t view_tell(void* user) { return view_of(user).position; }
 
-std::string system_reason(const std::string& what) {
-  return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe): one thread
-}
+std::string system_reason(const std::string& what) { return system_failure(what, errno); }
 
 // libsndfile's reason as part of a line: without its "Error : " and its
 // closing full stop.
@@ -156,8 +154,8 @@ int copy_to_temporary_file(int source) {
 // regular, of a copy of standard input when that is a pipe or a terminal.
 // Throws for anything else.
 int open_descriptor(const std::string& path) {
-  struct stat status {};
   if (path == "-") {
+    struct stat status {};
     if (fstat(STDIN_FILENO, &status) != 0) throw SoundError(system_reason("standard input"));
     if (S_ISREG(status.st_mode)) {
       const int fd = dup(STDIN_FILENO);
@@ -166,20 +164,9 @@ int open_descriptor(const std::string& path) {
     }
     return copy_to_temporary_file(STDIN_FILENO);
   }
-  // Non-blocking, so that a pipe with no writer at the path is refused at
-  // once instead of waited on.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw SoundError(system_reason("cannot open the file"));
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    const bool folder = S_ISDIR(status.st_mode);
-    close(fd);
-    throw SoundError(folder ? "a folder, not a sound file" : kNotRegularFile);
-  }
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    throw SoundError(system_reason("cannot open the file"));
-  }
-  return fd;
+  const OpenedFile opened = open_regular_file(path);
+  if (opened.fd < 0) throw SoundError(open_refusal_reason(opened.refusal, opened.error));
+  return opened.fd;
 }
 
 std::uint64_t descriptor_size(int fd) {

@@ -7,6 +7,7 @@
 
 #include "audio/sound_error.h"
 #include "audio/temporary_file.h"
+#include "fileio/regular_file.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void ByteSpool::write(const void* data, std::size_t bytes) {
 
 void ByteSpool::seek(std::uint64_t offset) {
   errno = 0;
-  if (std::fflush(file_) != 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+  if (std::fflush(file_) != 0 || !seek_file(file_, offset)) {
     fail("cannot write");
   }
 }

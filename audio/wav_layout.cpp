@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,28 +10,9 @@
 
 #include "audio/foreign_format.h"
 #include "audio/sound_error.h"
+#include "fileio/riff.h"
 
 namespace {
-
-using Bytes = std::span<const std::uint8_t>;
-
-std::uint64_t little_endian(Bytes bytes, std::size_t at, std::size_t count) {
-  std::uint64_t value = 0;
-  for (std::size_t i = count; i-- > 0;) value = (value << 8) | bytes[at + i];
-  return value;
-}
-std::uint16_t u16(Bytes bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(little_endian(bytes, at, 2));
-}
-std::uint32_t u32(Bytes bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(little_endian(bytes, at, 4));
-}
-std::uint64_t u64(Bytes bytes, std::size_t at) { return little_endian(bytes, at, 8); }
-
-bool is_id(Bytes bytes, std::size_t at, std::string_view id) {
-  return bytes.size() >= at + id.size() &&
-         std::memcmp(bytes.data() + at, id.data(), id.size()) == 0;
-}
 
 std::string text(const char* format, auto... values) {
   char line[200];
@@ -74,10 +54,6 @@ std::string codec_name(std::uint16_t tag) {
 constexpr std::array<std::uint8_t, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
-// The sizes a writer puts in the header when it streams to a pipe and cannot
-// go back to fill them in: 0xffffffff (most writers), 0x7ffff000 (sox).
-constexpr std::uint32_t kUnknownSizes[] = {0xffffffffu, 0x7ffff000u};
-
 struct Fmt {
   std::uint16_t tag = 0;  // the subformat's, for WAVE_FORMAT_EXTENSIBLE
   bool extensible = false;
@@ -88,21 +64,21 @@ struct Fmt {
 
 // The fields a reader needs from the fmt chunk; the first 40 bytes hold them
 // all, WAVE_FORMAT_EXTENSIBLE's subformat included.
-Fmt parse_fmt(Bytes payload, std::uint64_t size) {
+Fmt parse_fmt(ByteView payload, std::uint64_t size) {
   if (size < 16) {
     damaged(text("its fmt chunk is %llu bytes, too short", static_cast<unsigned long long>(size)));
   }
   Fmt fmt;
-  fmt.tag = u16(payload, 0);
-  fmt.channels = u16(payload, 2);
-  fmt.rate = u32(payload, 4);
-  fmt.bits = u16(payload, 14);
+  fmt.tag = le_u16(payload, 0);
+  fmt.channels = le_u16(payload, 2);
+  fmt.rate = le_u32(payload, 4);
+  fmt.bits = le_u16(payload, 14);
   if (fmt.tag != kExtensible) return fmt;
   if (size < 40) damaged("its WAVE_FORMAT_EXTENSIBLE fmt chunk is too short");
   fmt.extensible = true;
   const bool standard = std::equal(kGuidTail.begin(), kGuidTail.end(), payload.begin() + 26);
   if (!standard) throw SoundError(unread_format_reason("WAV (extensible) of an unknown subformat"));
-  fmt.tag = u16(payload, 24);
+  fmt.tag = le_u16(payload, 24);
   return fmt;
 }
 
@@ -136,32 +112,33 @@ struct Ds64 {
 bool take_chunk(ByteStream& stream, std::uint64_t size, std::span<std::uint8_t> payload) {
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, payload.size()));
   if (stream.read(payload.first(wanted)) < wanted) return false;
-  const std::uint64_t rest = size - wanted + (size & 1);
+  const std::uint64_t rest = padded_size(size) - wanted;
   return stream.skip(rest) == rest;
 }
 
 Ds64 read_ds64(ByteStream& stream, std::uint64_t size) {
   // Its fixed fields, then a table of (id, size) entries of 12 bytes.
-  std::array<std::uint8_t, 28> fixed{};
+  std::array<std::uint8_t, kDs64FixedBytes> fixed{};
   if (size < fixed.size()) damaged("its ds64 chunk is too short");
   if (stream.read(fixed) < fixed.size()) damaged("it ends in its ds64 chunk");
   Ds64 ds64;
-  ds64.dataBytes = u64(fixed, 8);
-  const std::uint32_t entries = u32(fixed, 24);
+  ds64.dataBytes = le_u64(fixed, kDs64DataSizeAt);
+  const std::uint32_t entries = le_u32(fixed, kDs64TableLengthAt);
   std::uint64_t left = size - fixed.size();
-  for (std::uint32_t i = 0; i < entries && left >= 12; ++i, left -= 12) {
-    std::array<std::uint8_t, 12> entry{};
+  for (std::uint32_t i = 0; i < entries && left >= kDs64EntryBytes; ++i, left -= kDs64EntryBytes) {
+    std::array<std::uint8_t, kDs64EntryBytes> entry{};
     if (stream.read(entry) < entry.size()) damaged("it ends in its ds64 chunk");
-    ds64.chunkSizes.emplace_back(std::string(entry.begin(), entry.begin() + 4), u64(entry, 4));
+    ds64.chunkSizes.emplace_back(std::string(entry.begin(), entry.begin() + 4), le_u64(entry, 4));
   }
-  if (stream.skip(left + (size & 1)) != left + (size & 1)) damaged("it ends in its ds64 chunk");
+  const std::uint64_t rest = left + pad_bytes(size);
+  if (stream.skip(rest) != rest) damaged("it ends in its ds64 chunk");
   return ds64;
 }
 
 // A chunk's size, from the ds64 table when its own field says "see there".
 std::uint64_t chunk_size(const std::optional<Ds64>& ds64, std::string_view id,
                          std::uint32_t field) {
-  if (!ds64 || field != 0xffffffffu) return field;
+  if (!ds64 || field != kSizeInDs64) return field;
   if (id == "data") return ds64->dataBytes;
   for (const auto& [chunkId, size] : ds64->chunkSizes) {
     if (chunkId == id) return size;
@@ -192,11 +169,11 @@ std::string unread_format_reason(const std::string& format) {
 
 WavLayout read_wav_layout(ByteStream& stream) {
   std::array<std::uint8_t, 64> head{};
-  std::size_t got = stream.read(std::span(head).first(12));
+  std::size_t got = stream.read(std::span(head).first(kRiffHeaderBytes));
   if (got == 0) throw SoundError("empty file (0 bytes)");
-  const bool riff = is_id(head, 0, "RIFF");
-  const bool rf64 = is_id(head, 0, "RF64") || is_id(head, 0, "BW64");
-  if (got < 12 || !(riff || rf64) || !is_id(head, 8, "WAVE")) {
+  const WaveContainer container = wave_container(std::span(head).first(got));
+  const bool rf64 = container == WaveContainer::Rf64;
+  if (container == WaveContainer::None) {
     got += stream.read(std::span(head).subspan(got));
     const std::string format = foreign_format_name(std::span(head).first(got));
     if (!format.empty()) throw SoundError(unread_format_reason(format));
@@ -208,10 +185,11 @@ WavLayout read_wav_layout(ByteStream& stream) {
   std::optional<Fmt> fmt;
   std::optional<Ds64> ds64;
   for (bool first = true;; first = false) {
-    std::array<std::uint8_t, 8> header{};
+    std::array<std::uint8_t, kChunkHeaderBytes> header{};
     if (stream.read(header) < header.size()) damaged("it ends before its data chunk");
-    const std::string id(header.begin(), header.begin() + 4);
-    const std::uint32_t field = u32(header, 4);
+    const RiffChunk chunk = chunk_header(header);
+    const std::string id(chunk.id, sizeof chunk.id);
+    const std::uint32_t field = chunk.size;
     if (rf64 && first && id != "ds64") damaged("an RF64 file must begin with a ds64 chunk");
     if (id == "ds64" && rf64 && first) {
       ds64 = read_ds64(stream, field);
@@ -221,10 +199,8 @@ WavLayout read_wav_layout(ByteStream& stream) {
     if (id == "data") {
       if (!fmt) damaged("its data chunk comes before its fmt chunk");
       // A ds64 data size of 0 behind an open field: the writer never came back.
-      const bool openEnded = ds64 && field == 0xffffffffu && size == 0;
-      const bool stated = ds64 ? size != ~std::uint64_t{0} && !openEnded
-                               : std::find(std::begin(kUnknownSizes), std::end(kUnknownSizes),
-                                           field) == std::end(kUnknownSizes);
+      const bool openEnded = ds64 && field == kSizeInDs64 && size == 0;
+      const bool stated = ds64 ? size != ~std::uint64_t{0} && !openEnded : !size_left_open(field);
       WavLayout layout =
           layout_of(*fmt,
                     rf64              ? "RF64"

@@ -3,35 +3,22 @@
 #include <algorithm>
 #include <string>
 
-namespace {
-
-void put_u16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put_u32(std::string& out, std::uint32_t v) {
-  put_u16(out, v & 0xFFFF);
-  put_u16(out, v >> 16);
-}
-
-}  // namespace
+#include "fileio/riff.h"
 
 bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
                        SampleSource& samples) {
-  const std::uint32_t pad = count & 1u;  // RIFF chunks keep an even length
-  std::string head = "RIFF";
-  put_u32(head, 36 + count + pad);
-  head += "WAVEfmt ";
-  put_u32(head, 16);
-  put_u16(head, 1);  // PCM
-  put_u16(head, 1);  // mono
-  put_u32(head, rate);
-  put_u32(head, rate);  // bytes a second
-  put_u16(head, 1);     // bytes a frame
-  put_u16(head, 8);     // bits a sample
-  head += "data";
-  put_u32(head, count);
+  const auto pad = static_cast<std::uint32_t>(pad_bytes(count));
+  std::string head;
+  put_chunk_header(head, "RIFF", 36 + count + pad);
+  head += "WAVE";
+  put_chunk_header(head, "fmt ", 16);
+  put_le16(head, 1);  // PCM
+  put_le16(head, 1);  // mono
+  put_le32(head, rate);
+  put_le32(head, rate);  // bytes a second
+  put_le16(head, 1);     // bytes a frame
+  put_le16(head, 8);     // bits a sample
+  put_chunk_header(head, "data", count);
   file.raw(head);
 
   std::uint8_t block[16384];

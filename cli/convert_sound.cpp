@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -13,6 +12,7 @@
 #include "cheader/identifiers.h"
 #include "cheader/preview_wav.h"
 #include "cli/sound_array.h"
+#include "fileio/replace_check.h"
 #include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
@@ -20,60 +20,16 @@
 #include <iconv.h>
 #endif
 
-namespace {
-
-namespace fs = std::filesystem;
-
-#ifndef _WIN32
-// The system's own folder the name is in, /dev or /proc, or "": a regular
-// file put in place of a name there would take a device or a process's file
-// away (/dev/stdout, as root).
-std::string system_folder(const fs::path& name) {
-  auto part = name.begin();
-  if (part == name.end() || *part != "/" || ++part == name.end()) return {};
-  if (*part == "dev") return "/dev";
-  return *part == "proc" ? "/proc" : "";
-}
-
-// Where the name leads, the links on the way followed one by one: the
-// folders' links resolved, and then the name's own link, if it is one. The
-// system follows 40 links at most.
-std::string system_folder_problem(const std::string& path) {
-  std::error_code error;
-  fs::path name = fs::absolute(path, error);
-  for (int links = 0; !error && links <= 40; ++links) {
-    const fs::path folder = fs::weakly_canonical(name.parent_path(), error);
-    if (error) break;
-    name = folder / name.filename();
-    if (const std::string system = system_folder(name); !system.empty()) {
-      std::string problem = path;
-      problem += links == 0 ? " is in " : " leads into ";
-      problem += system;
-      problem += ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
-      return problem;
-    }
-    if (!fs::is_symlink(fs::symlink_status(name, error))) break;
-    const fs::path target = fs::read_symlink(name, error);
-    name = target.is_absolute() ? target : name.parent_path() / target;
-  }
-  return {};
-}
-#endif
-
-}  // namespace
-
 // The command line names its outputs anywhere (-o /dev/null), and an output
 // replaces its name with a regular file.
 std::string not_replaceable(const std::string& path) {
-#ifndef _WIN32
-  if (std::string problem = system_folder_problem(path); !problem.empty()) return problem;
-#endif
-  std::error_code error;
-  const fs::file_status target = fs::status(path, error);
-  if (error || !fs::exists(target) || fs::is_regular_file(target) || fs::is_directory(target)) {
-    return {};  // a folder there is refused where the output is created
+  const ReplaceCheck check = check_replace(path, SpecialNames::Refused);
+  if (!check.systemFolder.empty()) {
+    return path + (check.throughLink ? " leads into " : " is in ") + check.systemFolder +
+           ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
   }
-  return path + " is a device, pipe or socket, not a file to replace";
+  if (check.special) return path + " is a device, pipe or socket, not a file to replace";
+  return {};  // a folder there and the rest are refused where the output is created
 }
 
 std::string create_failure(const TextWriter& file) {

@@ -5,12 +5,6 @@
 #include "prompt/input_file.h"
 #include "textout/text_writer.h"
 
-// An 8-byte chunk header: four id bytes, then the payload size.
-struct ChunkHeader {
-  char id[4];
-  std::uint32_t size;
-};
-
 // What the walk reads of the RIFF header, the format chunk and the data
 // chunk header.
 struct WavHeaderInfo {

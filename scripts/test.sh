@@ -44,7 +44,7 @@ cmake --workflow --preset ci-sanitize
 if ! missing run-clang-tidy-14 clang-tidy; then
   echo "== clang-tidy (.clang-tidy: findings are errors)"
   run-clang-tidy-14 -p build/ci-sanitize -quiet \
-    "$PWD/(textout|cheader|prompt|cli|adpcm|audio|apps|sim|tools)/" > build/clang-tidy.log 2>&1 ||
+    "$PWD/(fileio|textout|cheader|prompt|cli|adpcm|audio|apps|sim|tools)/" > build/clang-tidy.log 2>&1 ||
     { grep -E 'error:|warning:' build/clang-tidy.log | sort -u | head -n 60; exit 1; }
   echo "clang-tidy: no findings"
 fi

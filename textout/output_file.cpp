@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "fileio/replace_check.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -17,10 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 #endif
 
 namespace {
@@ -124,21 +122,7 @@ void install_signal_cleanup() {
 #endif
 }
 
-std::string folder_of(const std::string& path) {
 #ifdef _WIN32
-  const std::size_t cut = path.find_last_of("/\\");
-#else
-  const std::size_t cut = path.find_last_of('/');
-#endif
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-#ifdef _WIN32
-
-bool is_folder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 // Opens a new, uniquely named file from `name` (ending in XXXXXX). Shared
 // for deletion: the Ctrl-C handler runs on a thread of its own while the file
@@ -164,10 +148,6 @@ int open_unique(char* name) {
   return -1;
 }
 
-// A name Windows will not let be replaced shows only at the replace, which
-// is retried (below) and reported then.
-int why_not_replaceable(const std::string&) { return 0; }
-
 // Windows refuses to replace a file while another process is replacing or
 // reading it (two runs at once in one folder, a virus scanner): those refusals
 // pass within moments, so the replace is tried again for up to two seconds.
@@ -186,11 +166,6 @@ bool rename_over(const char* from, const std::string& to) {
 
 #else
 
-bool is_folder(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The bits a new file gets: those of the regular file it replaces, else 0666
 // less the umask.
 mode_t mode_for(const std::string& path) {
@@ -199,47 +174,6 @@ mode_t mode_for(const std::string& path) {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-// Why the name could be written as a temporary and still not be replaced at
-// the end, found before anything is written: the final name is longer than
-// the folder allows, the folder is sticky and the file another user's, the
-// file is immutable or append-only, or a mount stands on it. 0 when nothing
-// stands in the way.
-int why_not_replaceable(const std::string& path) {
-  const std::string folder = folder_of(path);
-  const std::string dir = folder.empty() ? std::string(".") : folder;
-  const long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
-  if (nameMax > 0 && path.size() - folder.size() > static_cast<std::size_t>(nameMax)) {
-    return ENAMETOOLONG;
-  }
-  struct stat target {};
-  if (lstat(path.c_str(), &target) != 0) return 0;  // nothing there yet
-  struct stat parent {};
-  const uid_t me = geteuid();
-  if (stat(dir.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 && me != 0 &&
-      target.st_uid != me && parent.st_uid != me) {
-    return EPERM;
-  }
-#ifdef __linux__
-  if (S_ISREG(target.st_mode)) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    int flags = 0;
-    const bool pinned = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
-    if (fd >= 0) close(fd);
-    if (pinned) return EPERM;
-  }
-#ifdef STATX_ATTR_MOUNT_ROOT
-  struct statx mount {};
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
-      (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-      (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-    return EBUSY;
-  }
-#endif
-#endif
-  return 0;
 }
 
 // Close-on-exec from the start: no program started meanwhile inherits it.
@@ -255,7 +189,9 @@ bool rename_over(const char* from, const std::string& to) {
 
 std::optional<PendingFile> create_pending_file(const std::string& path) {
   install_signal_cleanup();
-  const int error = is_folder(path) ? EISDIR : why_not_replaceable(path);
+  // A pipe or a device at the name is replaced here without being opened;
+  // the command line has refused those before anything was decoded.
+  const int error = check_replace(path, SpecialNames::Replaced).error;
   if (error != 0) {
     errno = error;
     return std::nullopt;

@@ -24,7 +24,7 @@ struct PendingFile {
 // Creates the temporary for `path`; nothing, with errno telling why, when it
 // cannot be created (the folder is not writable, a folder stands at `path`)
 // or `path` could not be replaced by it when finished (see
-// why_not_replaceable in the source).
+// fileio/replace_check.h).
 std::optional<PendingFile> create_pending_file(const std::string& path);
 // Closes the temporary and renames it over the path. False, with the
 // temporary removed, when any of it failed.

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
+
+#include "fileio/riff.h"
 
 namespace {
 
@@ -16,17 +18,6 @@ constexpr const char* kUsage =
 
 constexpr std::uint32_t kRate = 8000;
 constexpr std::uint32_t kSamples = 4000;
-
-void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
-  out.push_back(static_cast<unsigned char>(v & 0xFF));
-  out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void put_id(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 unsigned char chime_sample(std::uint32_t i) {
   constexpr double kPi = 3.14159265358979323846;
@@ -48,21 +39,18 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::vector<unsigned char> wav;
-  put_id(wav, "RIFF");
-  put_u32(wav, 36 + kSamples);
-  put_id(wav, "WAVE");
-  put_id(wav, "fmt ");
-  put_u32(wav, 16);
-  put_u16(wav, 1);      // PCM
-  put_u16(wav, 1);      // mono
-  put_u32(wav, kRate);  // samples per second
-  put_u32(wav, kRate);  // bytes per second
-  put_u16(wav, 1);      // block alignment
-  put_u16(wav, 8);      // bits per sample
-  put_id(wav, "data");
-  put_u32(wav, kSamples);
-  for (std::uint32_t i = 0; i < kSamples; ++i) wav.push_back(chime_sample(i));
+  std::string wav;
+  put_chunk_header(wav, "RIFF", 36 + kSamples);
+  wav += "WAVE";
+  put_chunk_header(wav, "fmt ", 16);
+  put_le16(wav, 1);      // PCM
+  put_le16(wav, 1);      // mono
+  put_le32(wav, kRate);  // samples per second
+  put_le32(wav, kRate);  // bytes per second
+  put_le16(wav, 1);      // block alignment
+  put_le16(wav, 8);      // bits per sample
+  put_chunk_header(wav, "data", kSamples);
+  for (std::uint32_t i = 0; i < kSamples; ++i) wav.push_back(static_cast<char>(chime_sample(i)));
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
