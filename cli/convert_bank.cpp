@@ -1,6 +1,7 @@
 #include "cli/convert_bank.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "cli/convert_sound.h"
 #include "cheader/preview_wav.h"
 #include "cli/sound_array.h"
+#include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
 namespace {
@@ -67,6 +69,12 @@ bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
     PlayedSamples played(array, job.entries[k].codec, arrays[k].start, count);
     if (!write_preview_wav(*file, results[k].facts.rate, count, played)) {
       reason = "cannot write " + job.entries[k].preview;
+      return false;
+    }
+    // Whole, it waits for the header without a descriptor: a bank may have
+    // more sounds than a process may have files open.
+    if (!file->set_aside()) {
+      reason = "cannot write " + job.entries[k].preview + ": " + system_reason(errno);
       return false;
     }
     files.push_back(std::move(file));

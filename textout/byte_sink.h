@@ -19,4 +19,8 @@ class ByteSink {
   virtual bool finish() { return flush(); }
   // The output is given up (a file leaves its name as it was).
   virtual void abandon() {}
+  // Every byte is in: what the sink holds open (a file's descriptor) is
+  // released until finish() or abandon(), so that a run may keep any number
+  // of outputs waiting. False on failure.
+  virtual bool set_aside() { return flush(); }
 };

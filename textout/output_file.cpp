@@ -230,10 +230,16 @@ std::optional<PendingFile> create_pending_file(const std::string& path) {
   return file;
 }
 
-bool commit_pending_file(PendingFile& file) {
+bool set_aside_pending_file(PendingFile& file) {
+  if (file.stream == nullptr) return true;
   bool ok = std::ferror(file.stream) == 0;
   if (std::fclose(file.stream) != 0) ok = false;
   file.stream = nullptr;
+  return ok;
+}
+
+bool commit_pending_file(PendingFile& file) {
+  bool ok = set_aside_pending_file(file);
   if (ok) ok = rename_over(file.temp.c_str(), file.path);
   if (!ok) remove_file(file.temp.c_str());
   retire_slot(file.slot);
@@ -241,7 +247,7 @@ bool commit_pending_file(PendingFile& file) {
 }
 
 void discard_pending_file(PendingFile& file) {
-  std::fclose(file.stream);
+  if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
   remove_file(file.temp.c_str());
   retire_slot(file.slot);
@@ -257,20 +263,33 @@ class OutputFileSink final : public ByteSink {
   OutputFileSink& operator=(const OutputFileSink&) = delete;
 
   long long put(const char* bytes, std::size_t n) override {
-    if (std::fwrite(bytes, 1, n, file_.stream) != n) return -1;
+    if (file_.stream == nullptr || std::fwrite(bytes, 1, n, file_.stream) != n) return -1;
     return static_cast<long long>(n);
   }
-  bool flush() override { return std::fflush(file_.stream) == 0; }
+  // Set aside, it holds nothing to push on.
+  bool flush() override {
+    return file_.stream == nullptr ? !done_ : std::fflush(file_.stream) == 0;
+  }
   bool finish() override {
-    if (file_.stream == nullptr) return false;
+    if (done_) return false;
+    done_ = true;
     return commit_pending_file(file_);
   }
   void abandon() override {
-    if (file_.stream != nullptr) discard_pending_file(file_);
+    if (done_) return;
+    done_ = true;
+    discard_pending_file(file_);
+  }
+  bool set_aside() override {
+    if (done_) return false;
+    if (file_.stream == nullptr) return true;
+    if (std::fflush(file_.stream) != 0) return false;
+    return set_aside_pending_file(file_);
   }
 
  private:
   PendingFile file_;
+  bool done_ = false;  // committed or discarded
 };
 
 }  // namespace

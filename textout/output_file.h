@@ -15,7 +15,7 @@
 // a pipe there is never opened. The new file keeps the permission bits of the
 // regular file it replaces (else 0666 less the umask).
 struct PendingFile {
-  std::FILE* stream;
+  std::FILE* stream;  // nullptr once set aside
   std::string path;  // the name it will replace
   std::string temp;  // the temporary written meanwhile
   std::size_t slot;  // its place in the list of temporaries removed on a signal
@@ -26,8 +26,11 @@ struct PendingFile {
 // or `path` could not be replaced by it when finished (see
 // fileio/replace_check.h).
 std::optional<PendingFile> create_pending_file(const std::string& path);
-// Closes the temporary and renames it over the path. False, with the
-// temporary removed, when any of it failed.
+// Closes the temporary, which stays pending under its name; a run keeps any
+// number of them so, each without a descriptor. False when a write failed.
+bool set_aside_pending_file(PendingFile& file);
+// Closes the temporary (if it is still open) and renames it over the path.
+// False, with the temporary removed, when any of it failed.
 bool commit_pending_file(PendingFile& file);
 // Closes and removes the temporary: the path keeps what it held.
 void discard_pending_file(PendingFile& file);

@@ -101,6 +101,12 @@ bool TextWriter::deliver() {
   return true;
 }
 
+bool TextWriter::set_aside() {
+  if (!flush()) return false;
+  if (sink_ != nullptr && !sink_->set_aside()) failed_ = true;
+  return !failed_;
+}
+
 bool TextWriter::close() {
   if (sink_ == nullptr) return false;
   bool ok = flush();

@@ -51,6 +51,10 @@ class TextWriter {
 
   // Hands the buffered bytes to the stream; false once anything has failed.
   bool flush();
+  // Flushes and releases what the output holds open (a file's descriptor)
+  // until close() or discard(): nothing more may be written. False once
+  // anything has failed.
+  bool set_aside();
   // Flushes and finishes the output: a file is put in place of its name.
   // True only when every byte arrived.
   bool close();

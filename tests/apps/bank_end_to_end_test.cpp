@@ -296,6 +296,26 @@ TEST_F(Bank, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(read_file(dir / "door.h"), kept);
 }
 
+// A whole preview waits for the header without an open file: a bank may
+// have more sounds than the process may open files (64 here).
+TEST_F(Bank, MoreSoundsWithPreviewsThanFilesMayBeOpen) {
+  constexpr int kSounds = 100;
+  TempDir dir;
+  fs::create_directory(dir / "heard");
+  std::string files;
+  for (int k = 0; k < kSounds; ++k) {
+    std::string name = "s";
+    name += std::to_string(k);
+    write_file(dir / (name + ".wav"), pcm8_mono(ramp(20, 5)));
+    files += " " + name + ".wav";
+  }
+  EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && ulimit -Sn 64 && " + shell_words(kWavtoh) +
+                      " -q --bank sounds.h --preview heard" + files + " 2> err.txt"),
+            0)
+      << read_file(dir / "err.txt");
+  EXPECT_EQ(names_in(dir / "heard").size(), static_cast<std::size_t>(kSounds));
+}
+
 // Every preview is pending until the header is in place: a large bank has
 // as many at once as it has sounds.
 TEST_F(Bank, ThreeHundredSoundsWithPreviews) {
