@@ -17,8 +17,8 @@ void put_u32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
-                       SampleSource& samples) {
+Result<void> write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
+                               SampleSource& samples) {
   const std::uint32_t pad = count & 1u;  // RIFF chunks keep an even length
   std::string head = "RIFF";
   put_u32(head, 36 + count + pad);
@@ -37,10 +37,10 @@ bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count
   std::uint8_t block[16384];
   for (std::uint32_t done = 0; done < count;) {
     const std::size_t n = std::min<std::size_t>(count - done, sizeof block);
-    if (!samples.read({block, n})) return false;
+    if (!samples.read({block, n})) return samples_unread();
     file.raw({reinterpret_cast<const char*>(block), n});
     done += static_cast<std::uint32_t>(n);
   }
   if (pad != 0) file.raw(std::string_view("\0", 1));
-  return true;
+  return {};
 }

@@ -56,7 +56,7 @@ TEST(SoundHeader, FarPiecesAndTheirDefineFollowTheArraysBytes) {
     RestingSource source;
     bool whole = false;
     const std::string text = capture_console(Encoding::Utf8, [&](TextWriter& header) {
-      whole = write_sound_header(header, facts, source);
+      whole = static_cast<bool>(write_sound_header(header, facts, source));
     });
     EXPECT_TRUE(whole);
     EXPECT_EQ(has(text, "#define WAV_X_FAR 1\r\n"), c.far);

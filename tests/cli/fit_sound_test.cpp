@@ -11,7 +11,6 @@
 #include <cstring>
 #include <numbers>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -54,16 +53,16 @@ TEST(FitSound, CandidatesAreScoredAtTheGainTheyWereMadeWith) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "sine.wav", float_sine_wav(c.amplitude));
-    auto decoded = decode_sound((dir / "sine.wav").string());
-    ASSERT_TRUE(std::holds_alternative<DecodedSound>(decoded));
+    Result<DecodedSound> decoded = decode_sound((dir / "sine.wav").string());
+    ASSERT_TRUE(decoded) << decoded.reason();
     SoundOptions options;
     options.gainDb = c.gainDb;
     options.normalize = c.normalize;
     options.fadeMs = 0;
-    const auto measured =
-        measure_fit_candidates(std::get<DecodedSound>(decoded), options, rates, codecs, 1 << 20);
-    ASSERT_TRUE(std::holds_alternative<std::vector<FitCandidate>>(measured));
-    const auto& candidates = std::get<std::vector<FitCandidate>>(measured);
+    const Result<std::vector<FitCandidate>> measured =
+        measure_fit_candidates(*decoded, options, rates, codecs, 1 << 20);
+    ASSERT_TRUE(measured) << measured.reason();
+    const std::vector<FitCandidate>& candidates = *measured;
     ASSERT_EQ(candidates.size(), 1u);
     ASSERT_TRUE(candidates[0].snrDb);
     // A sine of A × 128 steps against TPDF-dithered rounding, whose error is
