@@ -73,4 +73,39 @@ TEST(FitSound, CandidatesAreScoredAtTheGainTheyWereMadeWith) {
   }
 }
 
+TEST(FitSound, NothingFitsIsToldFromTheAnnouncedLength) {
+  // 8000 frames at 8000 Hz: raw takes a byte a sample, ADPCM half a byte
+  // rounded up, at each rate.
+  const std::uint32_t rates[] = {4000, 8000};
+  const SampleCodec codecs[] = {SampleCodec::Raw, SampleCodec::Adpcm};
+  struct Case {
+    std::int64_t statedFrames;
+    std::uint64_t size;
+    bool answered;  // nothing fits, known before decoding
+  };
+  const Case cases[] = {
+      {8000, 1999, true},
+      {8000, 2000, false},  // ADPCM at 4000 Hz fits exactly
+      {8001, 2000, true},   // 4001 samples: 2001 bytes of codes
+      {-1, 1, false},       // no length announced: only decoding tells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.statedFrames) + " frames in " + std::to_string(c.size));
+    InputFormat format;
+    format.rate = 8000;
+    format.channels = 1;
+    format.statedFrames = c.statedFrames;
+    const auto sized = none_fits_as_announced(format, rates, codecs, c.size);
+    ASSERT_EQ(sized.has_value(), c.answered);
+    if (!sized) continue;
+    const std::uint64_t raw4000 = (static_cast<std::uint64_t>(c.statedFrames) + 1) / 2;
+    ASSERT_EQ(sized->size(), 4u);
+    EXPECT_EQ((*sized)[0].bytes, raw4000);
+    EXPECT_EQ((*sized)[1].bytes, (raw4000 + 1) / 2);
+    EXPECT_EQ((*sized)[2].bytes, static_cast<std::uint64_t>(c.statedFrames));
+    EXPECT_EQ((*sized)[3].bytes, (static_cast<std::uint64_t>(c.statedFrames) + 1) / 2);
+    for (const FitCandidate& candidate : *sized) EXPECT_FALSE(candidate.snrDb);
+  }
+}
+
 }  // namespace
