@@ -4,8 +4,8 @@
 #include <string>
 
 #include "audio/decode_pass.h"
-#include "audio/prepared_sound.h"
 #include "audio/input_format.h"
+#include "audio/prepared_sound.h"
 #include "audio/sound_options.h"
 #include "audio/spool.h"
 #include "base/result.h"
@@ -36,4 +36,5 @@ Result<PreparedSound> prepare_decoded(DecodedSound& sound, const SoundOptions& o
 // `samples` (rewound first) from `inRate` to `outRate` by the front end's
 // resampler, spooled; a copy when the rates agree. Or why the spools or the
 // resampler failed.
-Result<MonoSignal> resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate);
+Result<MonoSignal> resample_signal(Spool<float>& samples, std::uint32_t inRate,
+                                   std::uint32_t outRate);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "audio/edge_fade.h"
 #include "audio/audio_backend.h"
+#include "audio/edge_fade.h"
 #include "audio/sound_error.h"
 
 namespace {

@@ -16,5 +16,6 @@
 // difference's, over the samples both have (the lengths may differ by one):
 // +infinity when they agree exactly, -infinity for silence played as sound.
 // Or why the spool or the resampler failed.
-Result<double> played_snr(std::span<const std::uint8_t> played, std::uint32_t rate, Spool<float>& reference,
-                  std::uint32_t referenceRate, double gain, double fadeMs);
+Result<double> played_snr(std::span<const std::uint8_t> played, std::uint32_t rate,
+                          Spool<float>& reference, std::uint32_t referenceRate, double gain,
+                          double fadeMs);

@@ -39,4 +39,5 @@ std::string macro_prefix(std::string_view array);
 
 // Or samples_unread(): the file is not whole. `samples` gives the array's
 // entries: the samples, or for Adpcm the packed codes.
-Result<void> write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples);
+Result<void> write_sound_header(TextWriter& header, const SoundHeaderFacts& facts,
+                                SampleSource& samples);

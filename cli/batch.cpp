@@ -166,8 +166,8 @@ Result<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& j
     const FitCandidate& smallest = candidates[smallest_candidate(candidates)];
     return Failure{"nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
                    std::string(codec_name(smallest.codec)) + " at " +
-                   std::to_string(smallest.rate) + " Hz, takes " +
-                   std::to_string(smallest.bytes) + " bytes"};
+                   std::to_string(smallest.rate) + " Hz, takes " + std::to_string(smallest.bytes) +
+                   " bytes"};
   }
   return *chosen;
 }
@@ -175,8 +175,7 @@ Result<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& j
 // --fit: decodes the input once, measures every candidate, prints the table
 // and converts with the best that fits. When the length the file announces
 // already leaves nothing that fits, it says so without decoding.
-Result<ConvertedSound> convert_fitted(const CommandLine& line, SoundJob& job,
-                                      TextWriter& console) {
+Result<ConvertedSound> convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
   if (Result<void> replaceable = check_outputs(job); !replaceable) return replaceable.failure();
   Result<AudioDecoder> opened = open_sound(job.input);
   if (!opened) return opened.failure();

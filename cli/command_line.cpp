@@ -95,16 +95,17 @@ void define_options(CLI::App& app, CommandLine& line, std::string& fit) {
   app.add_option("--dither", line.sound.dither, "tpdf or none")
       ->transform(one_of(Words<Dither>{{"tpdf", Dither::Tpdf}, {"none", Dither::None}}));
   app.add_option("--style", line.style, "flash, avr-gcc or c")
-      ->transform(one_of(Words<ArrayStyle>{
-          {"flash", ArrayStyle::Flash}, {"avr-gcc", ArrayStyle::AvrGcc}, {"c", ArrayStyle::PlainC}}));
+      ->transform(one_of(Words<ArrayStyle>{{"flash", ArrayStyle::Flash},
+                                           {"avr-gcc", ArrayStyle::AvrGcc},
+                                           {"c", ArrayStyle::PlainC}}));
   app.add_option("--text", line.text, "gbk or utf-8")
       ->transform(one_of(Words<Encoding>{{"gbk", Encoding::Gbk}, {"utf-8", Encoding::Utf8}}));
   app.add_option("--name", line.name, "the array's name")->check(identifier());
   app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
   app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
   app.add_option("--codec", line.codec, "raw or adpcm")
-      ->transform(one_of(
-          Words<SampleCodec>{{"raw", SampleCodec::Raw}, {"adpcm", SampleCodec::Adpcm}}));
+      ->transform(
+          one_of(Words<SampleCodec>{{"raw", SampleCodec::Raw}, {"adpcm", SampleCodec::Adpcm}}));
   app.add_option("--fit", fit, "choose the rate and codec that fit SIZE bytes best");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
   app.add_option("--bank", line.bank, "one header holding every FILE, with a table of them");

@@ -7,8 +7,8 @@
 
 #include "audio/sound_error.h"
 #include "cheader/bank_header.h"
-#include "cli/convert_sound.h"
 #include "cheader/preview_wav.h"
+#include "cli/convert_sound.h"
 #include "cli/sound_array.h"
 #include "textout/text_writer.h"
 

@@ -122,9 +122,9 @@ Result<std::vector<FitCandidate>> measure_candidates(DecodedSound& sound,
       if (candidate.bytes > size) continue;
       std::optional<AdpcmCoding> coding;
       if (candidate.codec == SampleCodec::Adpcm) coding = encode_for_firmware(bytes);
-      const Result<double> snr = played_snr(coding ? coding->decoded : bytes, rate,
-                                            reference->samples, kFitReferenceRate, gain,
-                                            options.fadeMs);
+      const Result<double> snr =
+          played_snr(coding ? coding->decoded : bytes, rate, reference->samples, kFitReferenceRate,
+                     gain, options.fadeMs);
       if (!snr) return snr.failure();
       candidate.snrDb = *snr;
     }

@@ -39,6 +39,8 @@ std::optional<std::vector<FitCandidate>> none_fits_as_announced(
 // with the candidate's gain and the fades applied (unrounded), against the
 // played samples resampled there. A sound longer than 64 s is judged on
 // eight excerpts of 4 s spread over it. Or why the sound cannot be prepared.
-Result<std::vector<FitCandidate>> measure_fit_candidates(
-    DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
-    std::span<const SampleCodec> codecs, std::uint64_t size);
+Result<std::vector<FitCandidate>> measure_fit_candidates(DecodedSound& sound,
+                                                         const SoundOptions& options,
+                                                         std::span<const std::uint32_t> rates,
+                                                         std::span<const SampleCodec> codecs,
+                                                         std::uint64_t size);

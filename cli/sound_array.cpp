@@ -62,8 +62,7 @@ namespace {
 Failure unread() { return Failure{"its prepared samples could not be read back"}; }
 
 // Throws SoundError when a spool fails.
-Result<SoundArray> append_array(PreparedSound& sound, SampleCodec codec,
-                                Spool<std::uint8_t>& out) {
+Result<SoundArray> append_array(PreparedSound& sound, SampleCodec codec, Spool<std::uint8_t>& out) {
   const std::uint64_t count = sound.facts().sampleCount;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count)));
   sound.rewind();

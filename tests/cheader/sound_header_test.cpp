@@ -98,7 +98,8 @@ TEST(SoundHeader, EachStyleDeclaresTheArrayAsItsCompilerTakesIt) {
   };
   const Case cases[] = {
       {ArrayStyle::Flash, "", "flash unsigned char wav_x[]={"},
-      {ArrayStyle::AvrGcc, "#include <avr/pgmspace.h>\n\n", "const unsigned char wav_x[] PROGMEM={"},
+      {ArrayStyle::AvrGcc, "#include <avr/pgmspace.h>\n\n",
+       "const unsigned char wav_x[] PROGMEM={"},
       {ArrayStyle::PlainC, "", "const unsigned char wav_x[]={"},
   };
   for (const Case& c : cases) {

@@ -58,8 +58,8 @@ TEST(SizeArgument, SaysWhyATextIsNoSize) {
       EXPECT_TRUE(size) << c.text << ": " << size.reason();
     } else {
       ASSERT_FALSE(size) << c.text;
-      EXPECT_NE(size.reason().find(c.problem), std::string::npos) << c.text << ": "
-                                                                   << size.reason();
+      EXPECT_NE(size.reason().find(c.problem), std::string::npos)
+          << c.text << ": " << size.reason();
     }
   }
 }
