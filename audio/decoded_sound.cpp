@@ -14,36 +14,7 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
-}  // namespace
-
-std::variant<AudioDecoder, std::string> open_sound(const std::string& path) {
-  try {
-    std::variant<AudioDecoder, std::string> opened = AudioDecoder::open_path(path);
-    const std::uint32_t rate = std::get<AudioDecoder>(opened).format().rate;
-    if (std::string problem = input_rate_problem(rate); !problem.empty()) return problem;
-    return opened;
-  } catch (const SoundError& error) {
-    return std::string(error.what());
-  }
-}
-
-std::variant<DecodedSound, std::string> decode_opened(AudioDecoder& decoder) {
-  try {
-    MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
-    if (signal.inputFrames == 0) return no_frames_reason(signal.length);
-    return DecodedSound{decoder.format(), std::move(signal)};
-  } catch (const SoundError& error) {
-    return std::string(error.what());
-  }
-}
-
-std::variant<DecodedSound, std::string> decode_sound(const std::string& path) {
-  std::variant<AudioDecoder, std::string> opened = open_sound(path);
-  if (auto* reason = std::get_if<std::string>(&opened)) return std::move(*reason);
-  return decode_opened(std::get<AudioDecoder>(opened));
-}
-
-MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate) {
+MonoSignal resampled(Spool<float>& samples, std::uint32_t inRate, std::uint32_t outRate) {
   MonoSignal out;
   const FloatBlockSink spool = [&out](std::span<const float> block) {
     for (const float x : block) out.peak = std::max(out.peak, std::fabs(x));
@@ -68,16 +39,57 @@ MonoSignal resample_signal(Spool<float>& samples, std::uint32_t inRate, std::uin
   return out;
 }
 
-std::variant<PreparedSound, std::string> prepare_decoded(DecodedSound& sound,
-                                                         const SoundOptions& options) {
-  if (std::string problem = sound_options_problem(options); !problem.empty()) return problem;
+}  // namespace
+
+Result<AudioDecoder> open_sound(const std::string& path) {
   try {
-    MonoSignal signal = resample_signal(sound.signal.samples, sound.format.rate, options.rate);
+    AudioDecoder opened = AudioDecoder::open_path(path);
+    const std::uint32_t rate = opened.format().rate;
+    if (std::string problem = input_rate_problem(rate); !problem.empty()) {
+      return Failure{std::move(problem)};
+    }
+    return opened;
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
+}
+
+Result<DecodedSound> decode_opened(AudioDecoder& decoder) {
+  try {
+    MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
+    if (signal.inputFrames == 0) return Failure{no_frames_reason(signal.length)};
+    return DecodedSound{decoder.format(), std::move(signal)};
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
+}
+
+Result<DecodedSound> decode_sound(const std::string& path) {
+  Result<AudioDecoder> opened = open_sound(path);
+  if (!opened) return opened.failure();
+  return decode_opened(*opened);
+}
+
+Result<MonoSignal> resample_signal(Spool<float>& samples, std::uint32_t inRate,
+                                   std::uint32_t outRate) {
+  try {
+    return resampled(samples, inRate, outRate);
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
+}
+
+Result<PreparedSound> prepare_decoded(DecodedSound& sound, const SoundOptions& options) {
+  if (std::string problem = sound_options_problem(options); !problem.empty()) {
+    return Failure{std::move(problem)};
+  }
+  try {
+    MonoSignal signal = resampled(sound.signal.samples, sound.format.rate, options.rate);
     signal.inputFrames = sound.signal.inputFrames;
     signal.length = sound.signal.length;
     signal.onLevels = signal.onLevels && sound.signal.onLevels;
     return prepare_from_signal(signal, sound.format, options);
   } catch (const SoundError& error) {
-    return std::string(error.what());
+    return Failure{error.what()};
   }
 }

@@ -5,8 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "audio/edge_fade.h"
 #include "audio/audio_backend.h"
+#include "audio/edge_fade.h"
+#include "audio/sound_error.h"
 
 namespace {
 
@@ -20,10 +21,9 @@ double snr_db(double signal, double error) {
   return 10 * std::log10(signal / error);
 }
 
-}  // namespace
-
-double played_snr(std::span<const std::uint8_t> played, std::uint32_t rate, Spool<float>& reference,
-                  std::uint32_t referenceRate, double gain, double fadeMs) {
+double measured_snr(std::span<const std::uint8_t> played, std::uint32_t rate,
+                    Spool<float>& reference, std::uint32_t referenceRate, double gain,
+                    double fadeMs) {
   const EdgeFade fade = make_edge_fade(fadeMs, referenceRate, reference.count());
   reference.rewind();
   double signal = 0;
@@ -62,4 +62,16 @@ double played_snr(std::span<const std::uint8_t> played, std::uint32_t rate, Spoo
     resampler.flush(sink);
   }
   return snr_db(signal, error);
+}
+
+}  // namespace
+
+Result<double> played_snr(std::span<const std::uint8_t> played, std::uint32_t rate,
+                          Spool<float>& reference, std::uint32_t referenceRate, double gain,
+                          double fadeMs) {
+  try {
+    return measured_snr(played, rate, reference, referenceRate, gain, fadeMs);
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
 }

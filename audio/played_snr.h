@@ -4,6 +4,7 @@
 #include <span>
 
 #include "audio/spool.h"
+#include "base/result.h"
 
 // How close 8-bit samples as the chip plays them come to the sound they were
 // made from, for comparing ways of storing it (wavtoh --fit).
@@ -14,6 +15,7 @@
 // the samples did. Returns 10 log10 of the reference's energy over the
 // difference's, over the samples both have (the lengths may differ by one):
 // +infinity when they agree exactly, -infinity for silence played as sound.
-// Throws SoundError.
-double played_snr(std::span<const std::uint8_t> played, std::uint32_t rate, Spool<float>& reference,
-                  std::uint32_t referenceRate, double gain, double fadeMs);
+// Or why the spool or the resampler failed.
+Result<double> played_snr(std::span<const std::uint8_t> played, std::uint32_t rate,
+                          Spool<float>& reference, std::uint32_t referenceRate, double gain,
+                          double fadeMs);

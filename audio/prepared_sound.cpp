@@ -69,13 +69,15 @@ PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
   return prepare_from_signal(signal, format, options);
 }
 
-std::variant<PreparedSound, std::string> prepare_from(const std::function<AudioDecoder()>& open,
-                                                      const SoundOptions& options) {
-  if (std::string problem = options_problem(options); !problem.empty()) return problem;
+Result<PreparedSound> prepare_from(const std::function<AudioDecoder()>& open,
+                                   const SoundOptions& options) {
+  if (std::string problem = options_problem(options); !problem.empty()) {
+    return Failure{std::move(problem)};
+  }
   try {
     return prepare(open(), options);
   } catch (const SoundError& error) {
-    return std::string(error.what());
+    return Failure{error.what()};
   }
 }
 
@@ -130,12 +132,11 @@ PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
   return PreparedSound(std::move(facts), std::move(bytes));
 }
 
-std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
-                                                       const SoundOptions& options) {
+Result<PreparedSound> prepare_sound(const std::string& path, const SoundOptions& options) {
   return prepare_from([&path] { return AudioDecoder::open_path(path); }, options);
 }
 
-std::variant<PreparedSound, std::string> prepare_sound_from_memory(
-    std::span<const std::uint8_t> bytes, const SoundOptions& options) {
+Result<PreparedSound> prepare_sound_from_memory(std::span<const std::uint8_t> bytes,
+                                                const SoundOptions& options) {
   return prepare_from([bytes] { return AudioDecoder::open_memory(bytes); }, options);
 }

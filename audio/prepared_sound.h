@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "audio/sound_options.h"
 #include "audio/spool.h"
+#include "base/result.h"
 
 // What was read and what was made of it.
 struct SoundFacts {
@@ -64,9 +64,8 @@ class PreparedSound {
 // frames" or "cut short: ..." (when not even one frame is there). A file cut
 // short after some frames is converted as far as it goes, with
 // facts().lengthWarning saying so.
-std::variant<PreparedSound, std::string> prepare_sound(const std::string& path,
-                                                       const SoundOptions& options);
+Result<PreparedSound> prepare_sound(const std::string& path, const SoundOptions& options);
 
 // The same from a file's bytes in memory.
-std::variant<PreparedSound, std::string> prepare_sound_from_memory(
-    std::span<const std::uint8_t> bytes, const SoundOptions& options);
+Result<PreparedSound> prepare_sound_from_memory(std::span<const std::uint8_t> bytes,
+                                                const SoundOptions& options);

@@ -130,7 +130,7 @@ void write_readers(TextWriter& header, const BankFacts& facts, const std::string
 
 std::string bank_data_name(std::string_view prefix) { return std::string(prefix) + "_data"; }
 
-bool write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource& data) {
+Result<void> write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource& data) {
   const std::string upper = macro_prefix(facts.prefix);
   write_comment(header, facts);
   header.text("#ifndef " + upper + "_H\n#define " + upper + "_H\n\n");
@@ -143,14 +143,18 @@ bool write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource&
   const std::string name = bank_data_name(facts.prefix);
   const bool far = needs_far_pieces(facts.style, bytes);
   if (far) {
-    if (!write_far_pieces(header, name, bytes, data)) return false;
+    if (Result<void> written = write_far_pieces(header, name, bytes, data); !written) {
+      return written;
+    }
   } else {
     header.print(data_declaration(facts.style), {std::string_view(name)});
-    if (!write_array_entries(header, bytes, true, data, {})) return false;
+    if (Result<void> written = write_array_entries(header, bytes, true, data, {}); !written) {
+      return written;
+    }
     header.text("\n};\n");
   }
   header.text("\n");
   write_readers(header, facts, upper, far);
   header.text("\n#endif\n");
-  return true;
+  return {};
 }

@@ -38,5 +38,6 @@ struct BankFacts {
 std::string bank_data_name(std::string_view prefix);
 
 // Writes the header; `data` gives every sound's bytes, one sound after the
-// other. False when they could not be read: the file is not whole.
-bool write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource& data);
+// other. Or samples_unread() when they could not be read: the file is not
+// whole.
+Result<void> write_bank_header(TextWriter& header, const BankFacts& facts, SampleSource& data);

@@ -39,8 +39,8 @@ void write_reader(TextWriter& header, std::string_view name, std::string_view re
 
 std::string far_reader_name(std::string_view name) { return std::string(name) + "_byte"; }
 
-bool write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
-                      SampleSource& data) {
+Result<void> write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
+                              SampleSource& data) {
   const std::string reader = far_reader_name(name);
   static_assert(kFarPieceBytes == 0x4000, "the reader shifts by 14 and masks with 0x3FFF");
   const std::uint32_t pieces = piece_count(bytes);
@@ -55,12 +55,14 @@ bool write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t b
     const std::uint32_t size = std::min(kFarPieceBytes, bytes - first);
     header.text("const unsigned char " + std::string(name) + "_" + std::to_string(k) +
                 "[] __attribute__((section(\".text." + std::string(name) + "\")))={\n\t");
-    if (!write_array_entries(header, size, true, data, {})) return false;
+    if (Result<void> written = write_array_entries(header, size, true, data, {}); !written) {
+      return written;
+    }
     // Code placed after an odd-sized piece would start at an odd address,
     // where no instruction can be.
     if (size % 2 != 0) header.text("\n\t0x80 /* to an even size */");
     header.text("\n};\n");
   }
   write_reader(header, name, reader, pieces);
-  return true;
+  return {};
 }

@@ -25,7 +25,7 @@ bool needs_far_pieces(ArrayStyle style, std::uint32_t bytes);
 std::string far_reader_name(std::string_view name);
 
 // The pieces <name>_0, <name>_1, ... holding `bytes` bytes from `data`, then
-// `static inline uint8_t <name>_byte(uint32_t i)`, byte i of them all. False
-// when the data could not be read.
-bool write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
-                      SampleSource& data);
+// `static inline uint8_t <name>_byte(uint32_t i)`, byte i of them all. Or
+// samples_unread() when the data could not be read.
+Result<void> write_far_pieces(TextWriter& header, std::string_view name, std::uint32_t bytes,
+                              SampleSource& data);

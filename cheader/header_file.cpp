@@ -26,21 +26,21 @@ void write_comment_mono(TextWriter& header, const HeaderFacts& facts) {
 
 }  // namespace
 
-bool write_array_entries(TextWriter& header, std::uint32_t count, bool commaAfterLast,
-                         SampleSource& samples, std::span<SampleSink* const> sinks) {
+Result<void> write_array_entries(TextWriter& header, std::uint32_t count, bool commaAfterLast,
+                                 SampleSource& samples, std::span<SampleSink* const> sinks) {
   static std::uint8_t block[kBlock];  // static: the tools run on a small stack
   ByteRun array{header, commaAfterLast ? kArrayEntries : kArrayEntriesLastBare, count};
   for (SampleSink* sink : sinks) sink->begin(count);
   std::uint32_t done = 0;
   while (done < count) {
     const std::size_t n = std::min<std::size_t>(count - done, kBlock);
-    if (!samples.read({block, n})) return false;
+    if (!samples.read({block, n})) return samples_unread();
     write_byte_run(array, block, n);
     for (SampleSink* sink : sinks) sink->take({block, n});
     done += static_cast<std::uint32_t>(n);
   }
   for (SampleSink* sink : sinks) sink->end();
-  return true;
+  return {};
 }
 
 double duration_seconds(std::uint32_t dataSize) {
@@ -60,8 +60,8 @@ HeaderWritten write_header_file(TextWriter& header, const HeaderFacts& facts,
   if (layout.sizeDefine) header.print("\n%s   %d\n", {facts.sizeDefine, facts.sampleCount});
   header.print(texts::kArrayHead,
                {facts.array, facts.sampleCount, duration_seconds(facts.sampleCount)});
-  const bool whole =
-      write_array_entries(header, facts.sampleCount, layout.commaAfterLast, samples, sinks);
+  const bool whole = static_cast<bool>(
+      write_array_entries(header, facts.sampleCount, layout.commaAfterLast, samples, sinks));
   header.text("\n};\n");
   return whole ? HeaderWritten::Array : HeaderWritten::SourceFailed;
 }

@@ -21,9 +21,9 @@ HeaderWritten write_header_file(TextWriter& header, const HeaderFacts& facts,
                                 std::span<SampleSink* const> sinks);
 
 // The array's entries, ten to a line, as they stream from `samples`; each
-// sink gets a copy. False on a failed read.
-bool write_array_entries(TextWriter& header, std::uint32_t count, bool commaAfterLast,
-                         SampleSource& samples, std::span<SampleSink* const> sinks);
+// sink gets a copy. Or samples_unread().
+Result<void> write_array_entries(TextWriter& header, std::uint32_t count, bool commaAfterLast,
+                                 SampleSource& samples, std::span<SampleSink* const> sinks);
 
 // Seconds of sound at one byte per sample at 8 kHz, whatever the real format:
 // the factor is the single-precision 0.000125, as the firmware side uses it.

@@ -52,22 +52,23 @@ bool is_identifier_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string array_name_problem(std::string_view name) {
+Result<void> check_array_name(std::string_view name) {
   const std::string quoted(name);
   if (std::binary_search(std::begin(kKeywords), std::end(kKeywords), name)) {
-    return quoted + " is a keyword of C or C++";
+    return Failure{quoted + " is a keyword of C or C++"};
   }
   if (name.starts_with('_')) {
-    return quoted + " starts with _, as the compiler's own names do; start it with a letter";
+    return Failure{quoted +
+                   " starts with _, as the compiler's own names do; start it with a letter"};
   }
   // size_t, uint8_t, int16_t, ...: names ending in _t belong to the system.
   if (name.ends_with("_t")) {
-    return quoted + " ends with _t, as the system's type names (size_t, uint8_t) do";
+    return Failure{quoted + " ends with _t, as the system's type names (size_t, uint8_t) do"};
   }
   if (std::find(std::begin(kHeaderNames), std::end(kHeaderNames), name) != std::end(kHeaderNames)) {
-    return quoted + " is a name the header or its includes use already";
+    return Failure{quoted + " is a name the header or its includes use already"};
   }
-  return "";
+  return {};
 }
 
 std::string_view last_component(std::string_view path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 // The names C source is given: from a file's name to a C identifier, and the
 // identifiers that would break a header.
 
@@ -26,9 +28,9 @@ std::string sound_array_name(std::string_view stem);
 // from a stem (a bank's ids, a bank's prefix) are built from.
 std::string identifier_spelling(std::string_view stem);
 
-// Why `name`, a C identifier given as --name, cannot name an array and its
-// constants, or "": a keyword of C or C++ (int, for, _Bool), a name that
+// Whether `name`, a C identifier given as --name, may name an array and its
+// constants; why not for a keyword of C or C++ (int, for, _Bool), a name that
 // starts with _ (reserved to the compiler, and so would be its constants,
 // _X_RATE), or a name the header's own declarations and includes take
 // (main, flash, PROGMEM, uint8_t, pgm_read_byte, ...).
-std::string array_name_problem(std::string_view name);
+Result<void> check_array_name(std::string_view name);

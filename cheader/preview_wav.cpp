@@ -5,8 +5,8 @@
 
 #include "fileio/riff.h"
 
-bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
-                       SampleSource& samples) {
+Result<void> write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
+                               SampleSource& samples) {
   const auto pad = static_cast<std::uint32_t>(pad_bytes(count));
   std::string head;
   put_chunk_header(head, "RIFF", 36 + count + pad);
@@ -24,10 +24,10 @@ bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count
   std::uint8_t block[16384];
   for (std::uint32_t done = 0; done < count;) {
     const std::size_t n = std::min<std::size_t>(count - done, sizeof block);
-    if (!samples.read({block, n})) return false;
+    if (!samples.read({block, n})) return samples_unread();
     file.raw({reinterpret_cast<const char*>(block), n});
     done += static_cast<std::uint32_t>(n);
   }
   if (pad != 0) file.raw(std::string_view("\0", 1));
-  return true;
+  return {};
 }

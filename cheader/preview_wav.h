@@ -6,7 +6,7 @@
 #include "textout/text_writer.h"
 
 // An 8-bit unsigned mono PCM WAV file holding `count` samples at `rate`:
-// exactly what the array holds, to listen to before flashing. False when the
-// samples could not be read.
-bool write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
-                       SampleSource& samples);
+// exactly what the array holds, to listen to before flashing. Or
+// samples_unread().
+Result<void> write_preview_wav(TextWriter& file, std::uint32_t rate, std::uint32_t count,
+                               SampleSource& samples);

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.h"
+
 // The seam between whatever produces a sound's samples and the writer of the
 // header file. A producer (the WAV walk's data chunk, a decoder) hands the
 // writer a SampleSource and the facts of a HeaderFacts; the writer lays the
@@ -17,6 +19,10 @@ class SampleSource {
   // Fills `out` with the next samples; false when they cannot be read.
   virtual bool read(std::span<std::uint8_t> out) = 0;
 };
+
+// A writer's failure when its SampleSource failed: the file is not whole.
+// The caller, which knows what the samples were, may say it its own way.
+inline Failure samples_unread() { return Failure{"the samples could not be read"}; }
 
 // Gets every sample the array gets, in pieces: begin() with the count, take()
 // for each piece, end() after the last one (not when the source failed).

@@ -83,7 +83,8 @@ std::string macro_prefix(std::string_view array) {
   return prefix;
 }
 
-bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples) {
+Result<void> write_sound_header(TextWriter& header, const SoundHeaderFacts& facts,
+                                SampleSource& samples) {
   write_comment(header, facts);
   write_constants(header, facts);
   const double seconds =
@@ -92,12 +93,12 @@ bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, Sampl
   const std::uint32_t entries = array_entries(facts);
   if (needs_far_pieces(facts.style, entries)) {
     header.print("/* %s: 数据大小:%d 时间长度:%3f */\n", {facts.array, entries, seconds});
-    const bool whole = write_far_pieces(header, facts.array, entries, samples);
+    Result<void> written = write_far_pieces(header, facts.array, entries, samples);
     header.text("\n#endif\n");
-    return whole;
+    return written;
   }
   header.print(declaration(facts.style), {facts.array, entries, seconds});
-  const bool whole = write_array_entries(header, entries, true, samples, {});
+  Result<void> written = write_array_entries(header, entries, true, samples, {});
   header.text("\n};\n\n#endif\n");
-  return whole;
+  return written;
 }

@@ -37,6 +37,7 @@ std::string comment_safe(std::string_view name);
 // The prefix of the constants: the array's name in capitals.
 std::string macro_prefix(std::string_view array);
 
-// False when the samples could not be read: the file is not whole. `samples`
-// gives the array's entries: the samples, or for Adpcm the packed codes.
-bool write_sound_header(TextWriter& header, const SoundHeaderFacts& facts, SampleSource& samples);
+// Or samples_unread(): the file is not whole. `samples` gives the array's
+// entries: the samples, or for Adpcm the packed codes.
+Result<void> write_sound_header(TextWriter& header, const SoundHeaderFacts& facts,
+                                SampleSource& samples);

@@ -32,11 +32,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error);
 }
 
-// Why the bank's header may not be written where the command line says, or
-// "". A header name left out (`wavtoh --bank *.wav`) would take the first
-// sound's name: the sound would be replaced by C source.
-std::string header_name_problem(const CommandLine& line) {
-  if (line.bank == "-") return "--bank -: a bank is a file, give its name, such as sounds.h";
+// Whether the bank's header may be written where the command line says. A
+// header name left out (`wavtoh --bank *.wav`) would take the first sound's
+// name: the sound would be replaced by C source.
+Result<void> check_header_name(const CommandLine& line) {
+  if (line.bank == "-") {
+    return Failure{"--bank -: a bank is a file, give its name, such as sounds.h"};
+  }
   std::string extension = fs::path(line.bank).extension().string();
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -44,16 +46,16 @@ std::string header_name_problem(const CommandLine& line) {
   for (const char* sound : {".wav", ".wave", ".mp3", ".flac", ".ogg", ".oga", ".opus", ".aif",
                             ".aiff", ".aifc", ".au", ".snd", ".caf", ".w64", ".rf64"}) {
     if (extension == sound) {
-      return "--bank " + line.bank +
-             ": the header's name is that of a sound file; give the "
-             "header's name first, such as --bank sounds.h";
+      return Failure{"--bank " + line.bank +
+                     ": the header's name is that of a sound file; give the header's name "
+                     "first, such as --bank sounds.h"};
     }
   }
   for (const std::string& input : line.files) {
     if (input == line.bank || same_file(input, line.bank)) {
       const std::string spelled = input == line.bank ? std::string() : " (" + input + ")";
-      return "--bank " + line.bank + " is also one of the sounds" + spelled +
-             "; give the header's name first, such as --bank sounds.h";
+      return Failure{"--bank " + line.bank + " is also one of the sounds" + spelled +
+                     "; give the header's name first, such as --bank sounds.h"};
     }
   }
   return {};
@@ -71,29 +73,24 @@ bool names_the_header_uses(const std::string& upper, const std::string& id) {
 // A prefix whose names flash_compat.h or the table's type define already.
 bool prefix_taken(const std::string& upper) { return upper == "FLASH" || upper == "WAVTOH"; }
 
-// The job, or nothing with the reason on standard error.
-std::optional<BankJob> bank_job(const CommandLine& line) {
-  if (std::string problem = header_name_problem(line); !problem.empty()) {
-    report_reason("wavtoh", problem);
-    return std::nullopt;
-  }
+// The job, or why the command line cannot make it.
+Result<BankJob> bank_job(const CommandLine& line) {
+  if (Result<void> named = check_header_name(line); !named) return named.failure();
   BankJob job;
   job.header = line.bank;
   job.prefix = bank_prefix(line);
   const std::string upper = macro_prefix(job.prefix);
   if (prefix_taken(upper)) {
-    report_reason("wavtoh", "a bank named " + job.prefix + " would redefine the " + upper +
-                                "_ names of flash_compat.h or of the table's type; use --name");
-    return std::nullopt;
+    return Failure{"a bank named " + job.prefix + " would redefine the " + upper +
+                   "_ names of flash_compat.h or of the table's type; use --name"};
   }
   job.style = line.style;
   job.text = line.text;
   std::error_code error;
   if (!line.preview.empty() && !fs::is_directory(line.preview, error)) {
     const bool missing = !fs::exists(line.preview, error);
-    report_reason("wavtoh", line.preview + (missing ? ": there is no such folder; " : ": ") +
-                                "with --bank, --preview names a folder");
-    return std::nullopt;
+    return Failure{line.preview + (missing ? ": there is no such folder; " : ": ") +
+                   "with --bank, --preview names a folder"};
   }
   std::map<std::string, std::string> inputOfId;
   for (std::size_t k = 0; k < line.files.size(); ++k) {
@@ -105,14 +102,12 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
     entry.codec = line.perFile[k].codec;
     entry.id = macro_prefix(job.prefix + "_" + spelling);
     if (names_the_header_uses(upper, entry.id)) {
-      report_reason("wavtoh", input + " would be " + entry.id +
-                                  ", a name the bank's header defines itself; rename it");
-      return std::nullopt;
+      return Failure{input + " would be " + entry.id +
+                     ", a name the bank's header defines itself; rename it"};
     }
     if (const auto [at, fresh] = inputOfId.emplace(entry.id, input); !fresh) {
-      report_reason("wavtoh", at->second + " and " + input + " would both be " + entry.id +
-                                  "; rename one of them");
-      return std::nullopt;
+      return Failure{at->second + " and " + input + " would both be " + entry.id +
+                     "; rename one of them"};
     }
     if (!line.preview.empty()) {
       entry.preview = (fs::path(line.preview) / (job.prefix + "_" + spelling + ".wav")).string();
@@ -126,53 +121,55 @@ std::optional<BankJob> bank_job(const CommandLine& line) {
   for (const BankEntry& entry : job.entries) {
     outputs.push_back({entry.preview, "preview", entry.input});
   }
-  if (std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
-    report_reason("wavtoh", problem);
-    return std::nullopt;
+  if (Result<void> apart = check_no_input_replaced(outputs, line.files); !apart) {
+    return apart.failure();
   }
   return job;
 }
 
 void print_sound(TextWriter& console, const BankJob& job, std::size_t k,
-                 const BankEntryResult& result) {
+                 const BankSoundMade& made) {
   const BankEntry& entry = job.entries[k];
   console.raw(entry.input + " -> " + job.header + " as " + entry.id + ": " +
-              sound_summary(result.facts, entry.codec, result.bytes) + "\r\n");
+              sound_summary(made.facts, entry.codec, made.bytes) + "\r\n");
 }
 
 }  // namespace
 
 int run_bank(const CommandLine& line, TextWriter& console) {
-  const std::optional<BankJob> job = bank_job(line);
-  if (!job) return 2;
+  const Result<BankJob> job = bank_job(line);
+  if (!job) {
+    report_reason("wavtoh", job.reason());
+    return 2;
+  }
   const BankResult result = convert_bank(*job);
   for (std::size_t k = 0; k < result.entries.size(); ++k) {
-    if (!result.entries[k].converted) {
-      report_reason("wavtoh: " + job->entries[k].input, result.entries[k].reason);
+    if (!result.entries[k]) {
+      report_reason("wavtoh: " + job->entries[k].input, result.entries[k].reason());
     } else {
-      report_length_warning(job->entries[k].input, result.entries[k].facts);
+      report_length_warning(job->entries[k].input, result.entries[k]->facts);
     }
   }
   if (!result.written) {
-    report_reason("wavtoh: " + job->header, result.reason);
+    report_reason("wavtoh: " + job->header, result.written.reason());
     console.flush();
     return 1;
   }
   if (!line.quiet) {
     for (std::size_t k = 0; k < result.entries.size(); ++k) {
-      print_sound(console, *job, k, result.entries[k]);
+      print_sound(console, *job, k, *result.entries[k]);
     }
     const std::size_t count = job->entries.size();
     console.raw(job->header + ": " + std::to_string(count) +
-                (count == 1 ? " sound, " : " sounds, ") + std::to_string(result.bytes) +
+                (count == 1 ? " sound, " : " sounds, ") + std::to_string(*result.written) +
                 " bytes of data\r\n");
   }
   for (std::size_t k = 0; k < result.entries.size(); ++k) {
-    if (const std::string note = gain_note(result.entries[k].facts); !note.empty()) {
+    if (const std::string note = gain_note(result.entries[k]->facts); !note.empty()) {
       report_reason("wavtoh: " + job->entries[k].input, note);
     }
   }
-  if (const std::string note = large_array_note(line.style, result.bytes); !note.empty()) {
+  if (const std::string note = large_array_note(line.style, *result.written); !note.empty()) {
     report_reason("wavtoh: " + job->header, note);
   }
   return console.flush() ? 0 : 1;

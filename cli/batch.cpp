@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "cli/bank_run.h"
@@ -66,28 +65,31 @@ SoundJob job_for(const CommandLine& line, const std::string& input) {
 }
 
 // Several inputs need folders to put their outputs in.
-bool outputs_fit(const CommandLine& line) {
-  if (line.files.size() < 2) return true;
+Result<void> check_folders(const CommandLine& line) {
+  if (line.files.size() < 2) return {};
   for (const std::string* path : {&line.output, &line.preview}) {
     if (!path->empty() && (*path == "-" || !is_folder(*path))) {
-      report_reason("wavtoh", *path +
-                                  (*path == "-" || exists(*path) ? ": " : ": there is no such folder; ") +
-                                  "with several files, -o and --preview name a folder");
-      return false;
+      return Failure{*path +
+                     (*path == "-" || exists(*path) ? ": " : ": there is no such folder; ") +
+                     "with several files, -o and --preview name a folder"};
     }
   }
-  return true;
+  return {};
 }
 
 // Outputs of one name would overwrite each other: two inputs of one stem
 // (a/door.wav, b/door.mp3), or -o and --preview naming one file. Claims the
-// job's outputs in `written`; returns one that was claimed already, or "".
-std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
+// job's outputs in `written`, or says which was claimed already.
+Result<void> claim_outputs(std::set<std::string>& written, const SoundJob& job) {
   for (const std::string* path : {&job.header, &job.preview}) {
     if (path->empty()) continue;
     const std::string spelled =
         *path == kStandardOutput ? *path : fs::absolute(*path).lexically_normal().string();
-    if (!written.insert(spelled).second) return shown_output(*path);
+    if (!written.insert(spelled).second) {
+      return Failure{"its output " + shown_output(*path) +
+                     " is another output of this run; convert it in a run of its own, "
+                     "with -o or --name"};
+    }
   }
   return {};
 }
@@ -96,7 +98,7 @@ std::string taken_output(std::set<std::string>& written, const SoundJob& job) {
 // define the same names and include guard: a firmware that includes both
 // loses one sound without a word. Names differing only in case clash in
 // the constants. Headers of one name are refused on their own, one by one.
-bool arrays_apart(const std::vector<SoundJob>& jobs) {
+Result<void> check_arrays_apart(const std::vector<SoundJob>& jobs) {
   std::map<std::string, const SoundJob*> byPrefix;
   for (const SoundJob& job : jobs) {
     const auto [at, fresh] = byPrefix.emplace(macro_prefix(job.array), &job);
@@ -106,95 +108,17 @@ bool arrays_apart(const std::vector<SoundJob>& jobs) {
                                    ? "both be the array " + job.array
                                    : "be the arrays " + first.array + " and " + job.array +
                                          ", both " + at->first + " in capitals";
-    report_reason("wavtoh", first.input + " and " + job.input + " would " + arrays +
-                                ": their headers would define the same names, and a firmware "
-                                "could not include both; convert one of them with --name");
-    return false;
+    return Failure{first.input + " and " + job.input + " would " + arrays +
+                   ": their headers would define the same names, and a firmware could not "
+                   "include both; convert one of them with --name"};
   }
-  return true;
+  return {};
 }
 
-void print_converted(TextWriter& console, const SoundJob& job, const SoundResult& result) {
-  console.raw(job.input + " -> " + shown_output(job.header) + ": " +
-              sound_summary(result.facts, job.codec, result.arrayBytes) + "\r\n");
-}
-
-// On standard error, after the line (and with -q too): what the user should
-// know about a sound that converted.
-void report_notes(const SoundJob& job, const SoundResult& result) {
-  if (const std::string note = gain_note(result.facts); !note.empty()) {
-    report_reason("wavtoh: " + job.input, note);
-  }
-  if (const std::string note = large_array_note(job.style, result.arrayBytes); !note.empty()) {
-    report_reason("wavtoh: " + job.header, note);
-  }
-}
-
-// The table of `candidates` (not with -q), and the best that fits, or
-// nothing with why not.
-std::optional<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& job,
-                                             TextWriter& console,
-                                             const std::vector<FitCandidate>& candidates,
-                                             std::string& reason) {
-  const std::optional<std::size_t> chosen = choose_fit(candidates, *line.fit);
-  if (!line.quiet) {
-    console.raw(job.input + ": the candidates for " + std::to_string(*line.fit) + " bytes\r\n");
-    console.raw(fit_table(candidates, *line.fit, chosen));
-  }
-  if (!chosen) {
-    const FitCandidate& smallest = candidates[smallest_candidate(candidates)];
-    reason = "nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
-             std::string(codec_name(smallest.codec)) + " at " + std::to_string(smallest.rate) +
-             " Hz, takes " + std::to_string(smallest.bytes) + " bytes";
-  }
-  return chosen;
-}
-
-// --fit: decodes the input once, measures every candidate, prints the table
-// and converts with the best that fits. When the length the file announces
-// already leaves nothing that fits, it says so without decoding.
-SoundResult convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
-  if (std::string problem = outputs_problem(job); !problem.empty()) {
-    return {false, std::move(problem), {}};
-  }
-  std::variant<AudioDecoder, std::string> opened = open_sound(job.input);
-  if (auto* reason = std::get_if<std::string>(&opened)) return {false, std::move(*reason), {}};
-  AudioDecoder& decoder = std::get<AudioDecoder>(opened);
-
-  const std::vector<std::uint32_t> rates = line.rateGiven
-                                               ? std::vector<std::uint32_t>{line.sound.rate}
-                                               : fit_rates(decoder.format().rate);
-  const std::vector<SampleCodec> codecs =
-      line.codecGiven ? std::vector<SampleCodec>{line.codec}
-                      : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
-  std::string reason;
-  if (const auto sized = none_fits_as_announced(decoder.format(), rates, codecs, *line.fit)) {
-    choose_and_report(line, job, console, *sized, reason);
-    return {false, std::move(reason), {}};
-  }
-
-  std::variant<DecodedSound, std::string> decoded = decode_opened(decoder);
-  if (auto* why = std::get_if<std::string>(&decoded)) return {false, std::move(*why), {}};
-  DecodedSound& sound = std::get<DecodedSound>(decoded);
-  auto measured = measure_fit_candidates(sound, line.sound, rates, codecs, *line.fit);
-  if (auto* why = std::get_if<std::string>(&measured)) return {false, std::move(*why), {}};
-  const std::vector<FitCandidate>& candidates = std::get<std::vector<FitCandidate>>(measured);
-  const std::optional<std::size_t> chosen =
-      choose_and_report(line, job, console, candidates, reason);
-  if (!chosen) return {false, std::move(reason), {}};
-  job.sound.rate = candidates[*chosen].rate;
-  job.codec = candidates[*chosen].codec;
-  std::variant<PreparedSound, std::string> prepared = prepare_decoded(sound, job.sound);
-  if (auto* why = std::get_if<std::string>(&prepared)) return {false, std::move(*why), {}};
-  return convert_prepared(job, std::get<PreparedSound>(prepared));
-}
-
-}  // namespace
-
-int run_batch(const CommandLine& line, TextWriter& console) {
-  if (!line.bank.empty()) return run_bank(line, console);
-  // A mistake in the options, as --name with several files is.
-  if (!outputs_fit(line)) return 2;
+// Each input's job, once the outputs the run would make are known to be
+// usable: checked before anything is decoded, as mistakes in the options.
+Result<std::vector<SoundJob>> plan_jobs(const CommandLine& line) {
+  if (Result<void> folders = check_folders(line); !folders) return folders.failure();
   std::vector<SoundJob> jobs;
   std::vector<PlannedOutput> outputs;
   bool toStandardOutput = false;
@@ -209,14 +133,99 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   // The run's lines go to standard output when no output does: redirected
   // into an input (1<>door.wav), they would overwrite it.
   if (!toStandardOutput) outputs.push_back({kStandardOutput, "report lines", "this run"});
-  if (const std::string problem = output_replacing_input(outputs, line.files); !problem.empty()) {
-    report_reason("wavtoh", problem);
+  if (Result<void> kept = check_no_input_replaced(outputs, line.files); !kept) {
+    return kept.failure();
+  }
+  if (Result<void> apart = check_arrays_apart(jobs); !apart) return apart.failure();
+  if (jobs.size() == 1 && jobs[0].header == kStandardOutput && jobs[0].preview == kStandardOutput) {
+    return Failure{"the header and the preview cannot both go to standard output"};
+  }
+  return jobs;
+}
+
+void print_converted(TextWriter& console, const SoundJob& job, const ConvertedSound& converted) {
+  console.raw(job.input + " -> " + shown_output(job.header) + ": " +
+              sound_summary(converted.facts, job.codec, converted.arrayBytes) + "\r\n");
+}
+
+// On standard error, after the line (and with -q too): what the user should
+// know about a sound that converted.
+void report_notes(const SoundJob& job, const ConvertedSound& converted) {
+  if (const std::string note = gain_note(converted.facts); !note.empty()) {
+    report_reason("wavtoh: " + job.input, note);
+  }
+  if (const std::string note = large_array_note(job.style, converted.arrayBytes); !note.empty()) {
+    report_reason("wavtoh: " + job.header, note);
+  }
+}
+
+// The table of `candidates` (not with -q), and the best that fits, or why
+// nothing does.
+Result<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& job,
+                                      TextWriter& console,
+                                      const std::vector<FitCandidate>& candidates) {
+  const std::optional<std::size_t> chosen = choose_fit(candidates, *line.fit);
+  if (!line.quiet) {
+    console.raw(job.input + ": the candidates for " + std::to_string(*line.fit) + " bytes\r\n");
+    console.raw(fit_table(candidates, *line.fit, chosen));
+  }
+  if (!chosen) {
+    const FitCandidate& smallest = candidates[smallest_candidate(candidates)];
+    return Failure{"nothing fits in " + std::to_string(*line.fit) + " bytes: the smallest, " +
+                   std::string(codec_name(smallest.codec)) + " at " +
+                   std::to_string(smallest.rate) + " Hz, takes " + std::to_string(smallest.bytes) +
+                   " bytes"};
+  }
+  return *chosen;
+}
+
+// --fit: decodes the input once, measures every candidate, prints the table
+// and converts with the best that fits. When the length the file announces
+// already leaves nothing that fits, it says so without decoding.
+Result<ConvertedSound> convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
+  if (Result<void> replaceable = check_outputs(job); !replaceable) return replaceable.failure();
+  Result<AudioDecoder> opened = open_sound(job.input);
+  if (!opened) return opened.failure();
+  AudioDecoder& decoder = *opened;
+
+  const std::vector<std::uint32_t> rates = line.rateGiven
+                                               ? std::vector<std::uint32_t>{line.sound.rate}
+                                               : fit_rates(decoder.format().rate);
+  const std::vector<SampleCodec> codecs =
+      line.codecGiven ? std::vector<SampleCodec>{line.codec}
+                      : std::vector<SampleCodec>{SampleCodec::Raw, SampleCodec::Adpcm};
+  if (const auto sized = none_fits_as_announced(decoder.format(), rates, codecs, *line.fit)) {
+    return choose_and_report(line, job, console, *sized).failure();
+  }
+
+  Result<DecodedSound> sound = decode_opened(decoder);
+  if (!sound) return sound.failure();
+  const Result<std::vector<FitCandidate>> candidates =
+      measure_fit_candidates(*sound, line.sound, rates, codecs, *line.fit);
+  if (!candidates) return candidates.failure();
+  const Result<std::size_t> chosen = choose_and_report(line, job, console, *candidates);
+  if (!chosen) return chosen.failure();
+  job.sound.rate = (*candidates)[*chosen].rate;
+  job.codec = (*candidates)[*chosen].codec;
+  Result<PreparedSound> prepared = prepare_decoded(*sound, job.sound);
+  if (!prepared) return prepared.failure();
+  return convert_prepared(job, *prepared);
+}
+
+}  // namespace
+
+int run_batch(const CommandLine& line, TextWriter& console) {
+  if (!line.bank.empty()) return run_bank(line, console);
+  Result<std::vector<SoundJob>> jobs = plan_jobs(line);
+  if (!jobs) {
+    // A mistake in the options, as --name with several files is.
+    report_reason("wavtoh", jobs.reason());
     return 2;
   }
-  if (!arrays_apart(jobs)) return 2;
-  if (jobs.size() == 1 && jobs[0].header == kStandardOutput && jobs[0].preview == kStandardOutput) {
-    report_reason("wavtoh", "the header and the preview cannot both go to standard output");
-    return 2;
+  bool toStandardOutput = false;
+  for (const SoundJob& job : *jobs) {
+    toStandardOutput =
+        toStandardOutput || job.header == kStandardOutput || job.preview == kStandardOutput;
   }
   // An output on standard output leaves it to that output: the lines about
   // the run go to standard error instead.
@@ -224,25 +233,23 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   TextWriter& report = toStandardOutput ? errors : console;
   std::set<std::string> written;
   bool allConverted = true;
-  for (SoundJob& job : jobs) {
-    if (const std::string taken = taken_output(written, job); !taken.empty()) {
-      report_reason("wavtoh: " + job.input,
-                    "its output " + taken +
-                        " is another output of this run; convert it in a run of its own, "
-                        "with -o or --name");
+  for (SoundJob& job : *jobs) {
+    if (Result<void> claimed = claim_outputs(written, job); !claimed) {
+      report_reason("wavtoh: " + job.input, claimed.reason());
       allConverted = false;
       continue;
     }
-    const SoundResult result = line.fit ? convert_fitted(line, job, report) : convert_sound(job);
+    const Result<ConvertedSound> converted =
+        line.fit ? convert_fitted(line, job, report) : convert_sound(job);
     if (toStandardOutput) report.flush();  // before a failure's line, also on standard error
-    if (!result.converted) {
-      report_reason("wavtoh: " + job.input, result.reason);
+    if (!converted) {
+      report_reason("wavtoh: " + job.input, converted.reason());
       allConverted = false;
       continue;
     }
-    report_length_warning(job.input, result.facts);
-    if (!line.quiet) print_converted(report, job, result);
-    report_notes(job, result);
+    report_length_warning(job.input, converted->facts);
+    if (!line.quiet) print_converted(report, job, *converted);
+    report_notes(job, *converted);
   }
   const bool reportWritten = report.flush() && console.flush();
   return allConverted && reportWritten ? 0 : 1;

@@ -1,15 +1,16 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "cheader/identifiers.h"
 #include "cli/size_argument.h"
-#include "textout/diagnostics.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ CLI::Validator identifier() {
         for (char c : name) {
           if (!letter(c) && !digit(c)) return "may hold only letters, digits and _";
         }
-        return array_name_problem(name);
+        const Result<void> allowed = check_array_name(name);
+        return allowed ? std::string() : allowed.reason();
       },
       "C IDENTIFIER");
 }
@@ -42,11 +44,8 @@ CLI::Validator within(Number low, Number high, const char* unit) {
   constexpr bool whole = std::is_integral_v<Number>;
   return CLI::Validator(
       [low, high, range](std::string& input) -> std::string {
-        const std::optional<double> value = parse_decimal(input, whole);
-        if (!value) {
-          return input + (whole ? " is not a whole decimal number " : " is not a decimal number ") +
-                 range;
-        }
+        const Result<double> value = parse_decimal(input, whole);
+        if (!value) return input + " is " + value.reason() + " " + range;
         if (!(*value >= low && *value <= high)) return input + " is not " + range;
         if constexpr (whole) input = std::to_string(static_cast<Number>(*value));
         return {};
@@ -54,20 +53,33 @@ CLI::Validator within(Number low, Number high, const char* unit) {
       range);
 }
 
-// The words of the options that take one, before they become values.
-struct OptionWords {
-  std::string dither = "tpdf";
-  std::string style = "flash";
-  std::string text = "gbk";
-  std::string codec = "raw";
-  std::string fit;
-};
+// The words an option takes and the values they stand for.
+template <typename Enum>
+using Words = std::vector<std::pair<std::string, Enum>>;
+
+// A word option: CLI11's CheckedTransformer turns the word into its value.
+// It would also take the value's number (--style 1), which is no word: only
+// the words pass, and anything else is refused as a word not in the set.
+template <typename Enum>
+CLI::Validator one_of(const Words<Enum>& words) {
+  std::string set;
+  for (const auto& word : words) set += (set.empty() ? "{" : ",") + word.first;
+  set += "}";
+  const CLI::CheckedTransformer toValue(words);
+  return CLI::Validator(
+      [words, set, toValue](std::string& input) -> std::string {
+        const auto named = [&input](const auto& word) { return word.first == input; };
+        if (std::none_of(words.begin(), words.end(), named)) return input + " not in " + set;
+        return toValue(input);
+      },
+      set);
+}
 
 // The options a bank's sound may set for itself: given before a FILE, they
 // hold for it and the files after it. Elsewhere each is given once.
 constexpr const char* kPerSoundOptions[] = {"--rate", "--gain", "--fade", "--codec"};
 
-void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
+void define_options(CLI::App& app, CommandLine& line, std::string& fit) {
   app.add_option("FILE", line.files, "sound files; - reads standard input")->required();
   // The audio front end's own limits: a value it would refuse for every file
   // is a mistake on the command line. A transform, not a check: a check's
@@ -80,15 +92,21 @@ void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
       ->excludes("--gain");
   app.add_option("--fade", line.sound.fadeMs, "fade at each end in ms; 0: none")
       ->transform(within(0.0, 10000.0, "ms"));
-  app.add_option("--dither", words.dither, "tpdf or none")->check(CLI::IsMember({"tpdf", "none"}));
-  app.add_option("--style", words.style, "flash, avr-gcc or c")
-      ->check(CLI::IsMember({"flash", "avr-gcc", "c"}));
-  app.add_option("--text", words.text, "gbk or utf-8")->check(CLI::IsMember({"gbk", "utf-8"}));
+  app.add_option("--dither", line.sound.dither, "tpdf or none")
+      ->transform(one_of(Words<Dither>{{"tpdf", Dither::Tpdf}, {"none", Dither::None}}));
+  app.add_option("--style", line.style, "flash, avr-gcc or c")
+      ->transform(one_of(Words<ArrayStyle>{{"flash", ArrayStyle::Flash},
+                                           {"avr-gcc", ArrayStyle::AvrGcc},
+                                           {"c", ArrayStyle::PlainC}}));
+  app.add_option("--text", line.text, "gbk or utf-8")
+      ->transform(one_of(Words<Encoding>{{"gbk", Encoding::Gbk}, {"utf-8", Encoding::Utf8}}));
   app.add_option("--name", line.name, "the array's name")->check(identifier());
   app.add_option("-o,--output", line.output, "output file, or folder for several inputs");
   app.add_option("--preview", line.preview, "also write what the array holds as a WAV file");
-  app.add_option("--codec", words.codec, "raw or adpcm")->check(CLI::IsMember({"raw", "adpcm"}));
-  app.add_option("--fit", words.fit, "choose the rate and codec that fit SIZE bytes best");
+  app.add_option("--codec", line.codec, "raw or adpcm")
+      ->transform(
+          one_of(Words<SampleCodec>{{"raw", SampleCodec::Raw}, {"adpcm", SampleCodec::Adpcm}}));
+  app.add_option("--fit", fit, "choose the rate and codec that fit SIZE bytes best");
   app.add_flag("-q,--quiet", line.quiet, "no line per converted file");
   app.add_option("--bank", line.bank, "one header holding every FILE, with a table of them");
   for (const char* name : kPerSoundOptions) {
@@ -99,8 +117,8 @@ void define_options(CLI::App& app, CommandLine& line, OptionWords& words) {
 // Each file's settings in a bank: every per-sound option's value as it
 // stood when the file came, walking the arguments in their order. The
 // values passed their checks when they were parsed (whole numbers written
-// back in decimal).
-bool settings_per_file(const CLI::App& app, CommandLine& line) {
+// back in decimal, words as their values' numbers).
+Result<void> settings_per_file(const CLI::App& app, CommandLine& line) {
   SoundSettings current;
   current.sound = line.sound;
   // The values before the first occurrence: the defaults, not the last value given.
@@ -126,50 +144,44 @@ bool settings_per_file(const CLI::App& app, CommandLine& line) {
     } else if (name == "--fade") {
       CLI::detail::lexical_cast(value, current.sound.fadeMs);
     } else if (name == "--codec") {
-      current.codec = value == "adpcm" ? SampleCodec::Adpcm : SampleCodec::Raw;
+      CLI::detail::lexical_cast(value, current.codec);
     } else {
       continue;
     }
     pending = option;
   }
   if (pending != nullptr) {
-    report_reason("wavtoh", pending->get_name() +
-                                " after the last FILE sets nothing: with --bank, a sound's "
-                                "settings come before it");
-    return false;
+    return Failure{pending->get_name() +
+                   " after the last FILE sets nothing: with --bank, a sound's settings come "
+                   "before it"};
   }
-  return true;
+  return {};
 }
 
 // What --bank cannot go with, and the settings of each of its files.
-bool check_bank(const CLI::App& app, CommandLine& line) {
+Result<void> check_bank(const CLI::App& app, CommandLine& line) {
   if (line.bank.empty()) {
-    report_reason("wavtoh", "--bank needs the name of the header to write, such as sounds.h");
-    return false;
+    return Failure{"--bank needs the name of the header to write, such as sounds.h"};
   }
   if (app.count("--output") > 0) {
-    report_reason("wavtoh", "--bank names the header itself: -o is not used with it");
-    return false;
+    return Failure{"--bank names the header itself: -o is not used with it"};
   }
   if (app.count("--fit") > 0) {
-    report_reason("wavtoh", "--fit chooses for one sound's header; it is not used with --bank");
-    return false;
+    return Failure{"--fit chooses for one sound's header; it is not used with --bank"};
   }
   return settings_per_file(app, line);
 }
 
 // Without --bank, a setting given twice is a mistake: it would hold for
 // every file either way.
-bool each_given_once(const CLI::App& app) {
+Result<void> each_given_once(const CLI::App& app) {
   for (const char* name : kPerSoundOptions) {
     if (app.count(name) > 1) {
-      report_reason("wavtoh", std::string(name) +
-                                  " is given more than once; a setting for each sound is "
-                                  "for --bank");
-      return false;
+      return Failure{std::string(name) +
+                     " is given more than once; a setting for each sound is for --bank"};
     }
   }
-  return true;
+  return {};
 }
 
 // CLI11's reason, but for an unknown option: that one first, since CLI11
@@ -187,39 +199,31 @@ std::string parse_error_reason(const CLI::App& app, const CLI::ParseError& error
 
 }  // namespace
 
-std::optional<CommandLine> parse_command_line(int argc, char** argv) {
+Result<CommandLine> parse_command_line(int argc, char** argv) {
   CommandLine line;
-  OptionWords words;
+  std::string fit;
   CLI::App app("wavtoh", "wavtoh");
   app.set_help_flag();  // --help is the tool's own text
-  define_options(app, line, words);
+  define_options(app, line, fit);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // One line, as for every other refusal.
-    report_reason("wavtoh", parse_error_reason(app, error));
-    return std::nullopt;
+    return Failure{parse_error_reason(app, error)};
   }
   if (!line.name.empty() && line.files.size() > 1 && line.bank.empty()) {
-    report_reason("wavtoh", "--name names one array: give one FILE with it");
-    return std::nullopt;
+    return Failure{"--name names one array: give one FILE with it"};
   }
   if (app.count("--fit") > 0) {
-    line.fit = parse_size(words.fit);
-    if (!line.fit) {
-      report_reason("wavtoh", "--fit " + words.fit + ": " + size_problem(words.fit));
-      return std::nullopt;
-    }
+    const Result<std::uint32_t> size = parse_size(fit);
+    if (!size) return Failure{"--fit " + fit + ": " + size.reason()};
+    line.fit = *size;
   }
   line.rateGiven = app.count("--rate") > 0;
   line.codecGiven = app.count("--codec") > 0;
-  line.sound.dither = words.dither == "none" ? Dither::None : Dither::Tpdf;
-  const std::map<std::string, ArrayStyle> styles = {
-      {"flash", ArrayStyle::Flash}, {"avr-gcc", ArrayStyle::AvrGcc}, {"c", ArrayStyle::PlainC}};
-  line.style = styles.at(words.style);
-  line.text = words.text == "utf-8" ? Encoding::Utf8 : Encoding::Gbk;
-  line.codec = words.codec == "adpcm" ? SampleCodec::Adpcm : SampleCodec::Raw;
   const bool bank = app.count("--bank") > 0;
-  if (bank ? !check_bank(app, line) : !each_given_once(app)) return std::nullopt;
+  if (Result<void> usable = bank ? check_bank(app, line) : each_given_once(app); !usable) {
+    return usable.failure();
+  }
   return line;
 }

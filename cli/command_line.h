@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/sound_options.h"
+#include "base/result.h"
 #include "cheader/sound_header.h"
 #include "textout/encoding.h"
 
@@ -37,6 +38,7 @@ struct CommandLine {
   std::vector<SoundSettings> perFile;
 };
 
-// Parses the arguments (argv[0] is the program). On a mistake: nothing, with
-// the reason on standard error.
-std::optional<CommandLine> parse_command_line(int argc, char** argv);
+// Parses the arguments (argv[0] is the program), or says why they cannot be
+// used: the line for standard error after "wavtoh: ", where the run ends with
+// status 2.
+Result<CommandLine> parse_command_line(int argc, char** argv);

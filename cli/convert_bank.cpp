@@ -5,154 +5,141 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "audio/sound_error.h"
 #include "cheader/bank_header.h"
-#include "cli/convert_sound.h"
 #include "cheader/preview_wav.h"
+#include "cli/convert_sound.h"
 #include "cli/sound_array.h"
 #include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
 namespace {
 
-std::string outputs_problem(const BankJob& job) {
-  if (std::string problem = not_replaceable(job.header); !problem.empty()) return problem;
+Result<void> check_bank_outputs(const BankJob& job) {
+  if (Result<void> replaceable = check_replaceable(job.header); !replaceable) return replaceable;
   for (const BankEntry& entry : job.entries) {
-    if (std::string problem = not_replaceable(entry.preview); !problem.empty()) return problem;
+    if (Result<void> replaceable = check_replaceable(entry.preview); !replaceable) {
+      return replaceable;
+    }
   }
   return {};
 }
 
-// One sound, prepared and coded, its array appended to the bank's `data`:
-// the array's size and start, or why not.
-std::variant<SoundArray, std::string> make_entry(const BankEntry& entry, BankEntryResult& result,
-                                                 Spool<std::uint8_t>& data) {
-  std::variant<PreparedSound, std::string> prepared = prepare_sound(entry.input, entry.sound);
-  if (auto* reason = std::get_if<std::string>(&prepared)) return std::move(*reason);
-  PreparedSound& sound = std::get<PreparedSound>(prepared);
-  result.facts = sound.facts();
-  if (result.facts.sampleCount == 0) return std::string("it has no samples to play");
-  if (result.facts.sampleCount > 0xFFFFFFFFu) {
-    return std::string("more than 4294967295 samples: too long for one array");
+// A sound of the bank, prepared and coded.
+struct MadeEntry {
+  SoundFacts facts;
+  SoundArray array;
+};
+
+// One sound, prepared and coded, its array appended to the bank's `data`.
+Result<MadeEntry> make_entry(const BankEntry& entry, Spool<std::uint8_t>& data) {
+  Result<PreparedSound> prepared = prepare_sound(entry.input, entry.sound);
+  if (!prepared) return prepared.failure();
+  const SoundFacts& facts = prepared->facts();
+  if (facts.sampleCount == 0) return Failure{"it has no samples to play"};
+  if (facts.sampleCount > 0xFFFFFFFFu) {
+    return Failure{"more than 4294967295 samples: too long for one array"};
   }
-  try {
-    std::optional<SoundArray> array = append_sound_array(sound, entry.codec, data);
-    if (!array) return std::string("its prepared samples could not be read back");
-    return *array;
-  } catch (const SoundError& error) {
-    return std::string(error.what());
-  }
+  const Result<SoundArray> array = append_sound_array(*prepared, entry.codec, data);
+  if (!array) return array.failure();
+  return MadeEntry{facts, *array};
 }
 
 // Each sound's preview, its array read back from the bank's data.
-bool write_previews(const BankJob& job, const std::vector<SoundArray>& arrays,
-                    const std::vector<BankEntryResult>& results, Spool<std::uint8_t>& data,
-                    std::vector<std::unique_ptr<TextWriter>>& files, std::string& reason) {
+Result<void> write_previews(const BankJob& job, const std::vector<MadeEntry>& made,
+                            Spool<std::uint8_t>& data,
+                            std::vector<std::unique_ptr<TextWriter>>& files) {
   std::uint64_t offset = 0;
-  for (std::size_t k = 0; k < job.entries.size(); offset += arrays[k].bytes, ++k) {
+  for (std::size_t k = 0; k < job.entries.size(); offset += made[k].array.bytes, ++k) {
     if (job.entries[k].preview.empty()) continue;
     auto file = std::make_unique<TextWriter>(job.entries[k].preview);
-    if (!file->is_open()) {
-      reason = create_failure(*file);
-      return false;
-    }
+    if (!file->is_open()) return create_failure(*file);
     try {
       data.seek(offset);
     } catch (const SoundError&) {
-      reason = "its data could not be read back";
-      return false;
+      return Failure{"its data could not be read back"};
     }
-    const auto count = static_cast<std::uint32_t>(results[k].facts.sampleCount);
+    const auto count = static_cast<std::uint32_t>(made[k].facts.sampleCount);
     SpoolSamples array(data);
-    PlayedSamples played(array, job.entries[k].codec, arrays[k].start, count);
-    if (!write_preview_wav(*file, results[k].facts.rate, count, played)) {
-      reason = "cannot write " + job.entries[k].preview;
-      return false;
+    PlayedSamples played(array, job.entries[k].codec, made[k].array.start, count);
+    if (!write_preview_wav(*file, made[k].facts.rate, count, played)) {
+      return Failure{"cannot write " + job.entries[k].preview};
     }
     // Whole, it waits for the header without a descriptor: a bank may have
     // more sounds than a process may have files open.
     if (!file->set_aside()) {
-      reason = "cannot write " + job.entries[k].preview + ": " + system_reason(errno);
-      return false;
+      return Failure{"cannot write " + job.entries[k].preview + ": " + system_reason(errno)};
     }
     files.push_back(std::move(file));
   }
-  return true;
+  return {};
+}
+
+// The header and the previews of the sounds `made`, from `data`, put in place.
+Result<void> write_bank(const BankJob& job, const std::vector<MadeEntry>& made,
+                        Spool<std::uint8_t>& data) {
+  BankFacts facts{job.prefix, job.style, {}};
+  for (std::size_t k = 0; k < job.entries.size(); ++k) {
+    const BankEntry& entry = job.entries[k];
+    const SoundFacts& sound = made[k].facts;
+    facts.sounds.push_back({entry.id, source_name_for_comment(entry.input, job.text), sound.rate,
+                            static_cast<std::uint32_t>(sound.sampleCount), entry.codec,
+                            made[k].array.start, static_cast<std::uint32_t>(made[k].array.bytes)});
+  }
+
+  const Failure unread{"its data could not be read back"};
+  TextWriter header(job.header, job.text);
+  if (!header.is_open()) return create_failure(header);
+  SpoolSamples bytes(data);
+  try {
+    data.rewind();
+  } catch (const SoundError&) {
+    return unread;
+  }
+  if (!write_bank_header(header, facts, bytes)) return unread;
+  std::vector<std::unique_ptr<TextWriter>> previews;
+  if (Result<void> written = write_previews(job, made, data, previews); !written) return written;
+  // The header first: a preview is worth nothing without it.
+  std::vector<TextWriter*> outputs{&header};
+  for (const std::unique_ptr<TextWriter>& preview : previews) outputs.push_back(preview.get());
+  return commit_outputs(outputs);
 }
 
 }  // namespace
 
 BankResult convert_bank(const BankJob& job) {
-  BankResult result;
-  if (std::string problem = outputs_problem(job); !problem.empty()) {
-    result.reason = std::move(problem);
-    return result;
+  if (Result<void> replaceable = check_bank_outputs(job); !replaceable) {
+    return {{}, replaceable.failure()};
   }
-  result.entries.resize(job.entries.size());
   std::optional<Spool<std::uint8_t>> data;  // every sound's array, one after the other
   try {
     data.emplace();
   } catch (const SoundError& error) {
-    result.reason = error.what();
-    return result;
+    return {{}, Failure{error.what()}};
   }
-  std::vector<SoundArray> arrays(job.entries.size());
-  bool every = true;
-  for (std::size_t k = 0; k < job.entries.size(); ++k) {
-    std::variant<SoundArray, std::string> made =
-        make_entry(job.entries[k], result.entries[k], *data);
-    if (auto* reason = std::get_if<std::string>(&made)) {
-      result.entries[k].reason = std::move(*reason);
-      every = false;
+  BankResult result{{}, std::uint64_t{0}};
+  std::vector<MadeEntry> made;
+  std::uint64_t bytes = 0;
+  for (const BankEntry& entry : job.entries) {
+    Result<MadeEntry> entryMade = make_entry(entry, *data);
+    if (!entryMade) {
+      result.entries.emplace_back(entryMade.failure());
       continue;
     }
-    arrays[k] = std::get<SoundArray>(made);
-    result.entries[k].converted = true;
-    result.entries[k].bytes = static_cast<std::uint32_t>(arrays[k].bytes);
-    result.bytes += arrays[k].bytes;
+    made.push_back(*entryMade);
+    result.entries.emplace_back(
+        BankSoundMade{entryMade->facts, static_cast<std::uint32_t>(entryMade->array.bytes)});
+    bytes += entryMade->array.bytes;
   }
-  if (!every) {
-    result.reason = "a sound of the bank could not be made; nothing was written";
-    return result;
+  if (made.size() < job.entries.size()) {
+    result.written = Failure{"a sound of the bank could not be made; nothing was written"};
+  } else if (bytes > 0xFFFFFFFFu) {
+    result.written = Failure{"the sounds take more than 4294967295 bytes together"};
+  } else if (Result<void> written = write_bank(job, made, *data); !written) {
+    result.written = written.failure();
+  } else {
+    result.written = bytes;
   }
-  if (result.bytes > 0xFFFFFFFFu) {
-    result.reason = "the sounds take more than 4294967295 bytes together";
-    return result;
-  }
-
-  BankFacts facts{job.prefix, job.style, {}};
-  for (std::size_t k = 0; k < job.entries.size(); ++k) {
-    const BankEntry& entry = job.entries[k];
-    const SoundFacts& sound = result.entries[k].facts;
-    facts.sounds.push_back({entry.id, source_name_for_comment(entry.input, job.text), sound.rate,
-                            static_cast<std::uint32_t>(sound.sampleCount), entry.codec,
-                            arrays[k].start, result.entries[k].bytes});
-  }
-
-  TextWriter header(job.header, job.text);
-  if (!header.is_open()) {
-    result.reason = create_failure(header);
-    return result;
-  }
-  SpoolSamples bytes(*data);
-  try {
-    data->rewind();
-  } catch (const SoundError&) {
-    result.reason = "its data could not be read back";
-    return result;
-  }
-  if (!write_bank_header(header, facts, bytes)) {
-    result.reason = "its data could not be read back";
-    return result;
-  }
-  std::vector<std::unique_ptr<TextWriter>> previews;
-  if (!write_previews(job, arrays, result.entries, *data, previews, result.reason)) return result;
-  // The header first: a preview is worth nothing without it.
-  std::vector<TextWriter*> outputs{&header};
-  for (const std::unique_ptr<TextWriter>& preview : previews) outputs.push_back(preview.get());
-  result.reason = commit_outputs(outputs);
-  result.written = result.reason.empty();
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "audio/prepared_sound.h"
 #include "audio/sound_options.h"
+#include "base/result.h"
 #include "cheader/array_format.h"
 #include "textout/encoding.h"
 
@@ -29,18 +30,19 @@ struct BankJob {
   std::vector<BankEntry> entries;
 };
 
-struct BankEntryResult {
-  bool converted = false;
-  std::string reason;  // why not, one line of English
-  SoundFacts facts;    // when converted
-  std::uint32_t bytes = 0;
+// One sound of the bank, made.
+struct BankSoundMade {
+  SoundFacts facts;
+  std::uint32_t bytes = 0;  // its bytes in the bank's data
 };
 
 struct BankResult {
-  bool written = false;
-  std::string reason;  // why not, when no sound is to blame
-  std::vector<BankEntryResult> entries;
-  std::uint64_t bytes = 0;  // the data's size, when written
+  // Each sound made, or why not, in the job's order; none when the bank
+  // failed before a sound was made.
+  std::vector<Result<BankSoundMade>> entries;
+  // The data's size, once the header and the previews are in place; or why
+  // not ("a sound of the bank could not be made" when one of them failed).
+  Result<std::uint64_t> written;
 };
 
 // Either the header and every preview are put in place whole, or none is

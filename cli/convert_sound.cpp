@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "audio/sound_error.h"
@@ -22,26 +21,29 @@
 
 // The command line names its outputs anywhere (-o /dev/null), and an output
 // replaces its name with a regular file.
-std::string not_replaceable(const std::string& path) {
+Result<void> check_replaceable(const std::string& path) {
   const ReplaceCheck check = check_replace(path, SpecialNames::Refused);
   if (!check.systemFolder.empty()) {
-    return path + (check.throughLink ? " leads into " : " is in ") + check.systemFolder +
-           ", where wavtoh creates and replaces nothing (-o - writes to standard output)";
+    return Failure{path + (check.throughLink ? " leads into " : " is in ") + check.systemFolder +
+                   ", where wavtoh creates and replaces nothing (- writes to standard output)"};
   }
-  if (check.special) return path + " is a device, pipe or socket, not a file to replace";
+  if (check.special) return Failure{path + " is a device, pipe or socket, not a file to replace"};
   return {};  // a folder there and the rest are refused where the output is created
 }
 
-std::string create_failure(const TextWriter& file) {
-  return "cannot create " + file.name() + ": " + system_reason(file.open_error());
+Failure create_failure(const TextWriter& file) {
+  return Failure{"cannot create " + file.name() + ": " + system_reason(file.open_error())};
 }
 
-std::string commit_outputs(std::span<TextWriter* const> files) {
+Result<void> commit_outputs(std::span<TextWriter* const> files) {
+  const auto unwritten = [](const TextWriter& file) {
+    return Failure{"cannot write " + file.name() + ": " + system_reason(errno)};
+  };
   for (TextWriter* file : files) {
-    if (!file->flush()) return "cannot write " + file->name() + ": " + system_reason(errno);
+    if (!file->flush()) return unwritten(*file);
   }
   for (TextWriter* file : files) {
-    if (!file->close()) return "cannot write " + file->name() + ": " + system_reason(errno);
+    if (!file->close()) return unwritten(*file);
   }
   return {};
 }
@@ -76,10 +78,10 @@ std::string source_name_for_comment(const std::string& input, Encoding text) {
   return name;
 }
 
-std::string outputs_problem(const SoundJob& job) {
+Result<void> check_outputs(const SoundJob& job) {
   for (const std::string* output : {&job.header, &job.preview}) {
     if (output->empty() || *output == kStandardOutput) continue;
-    if (std::string problem = not_replaceable(*output); !problem.empty()) return problem;
+    if (Result<void> replaceable = check_replaceable(*output); !replaceable) return replaceable;
   }
   return {};
 }
@@ -97,19 +99,17 @@ void open_output(std::optional<TextWriter>& writer, const std::string& path, Enc
 
 }  // namespace
 
-SoundResult convert_sound(const SoundJob& job) {
-  if (std::string problem = outputs_problem(job); !problem.empty()) {
-    return {false, std::move(problem), {}};
-  }
-  std::variant<PreparedSound, std::string> prepared = prepare_sound(job.input, job.sound);
-  if (auto* reason = std::get_if<std::string>(&prepared)) return {false, std::move(*reason), {}};
-  return convert_prepared(job, std::get<PreparedSound>(prepared));
+Result<ConvertedSound> convert_sound(const SoundJob& job) {
+  if (Result<void> replaceable = check_outputs(job); !replaceable) return replaceable.failure();
+  Result<PreparedSound> prepared = prepare_sound(job.input, job.sound);
+  if (!prepared) return prepared.failure();
+  return convert_prepared(job, *prepared);
 }
 
-SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
+Result<ConvertedSound> convert_prepared(const SoundJob& job, PreparedSound& sound) {
   const SoundFacts& facts = sound.facts();
   if (facts.sampleCount > 0xFFFFFFFFu) {
-    return {false, "more than 4294967295 samples: too long for one array", facts};
+    return Failure{"more than 4294967295 samples: too long for one array"};
   }
   const auto count = static_cast<std::uint32_t>(facts.sampleCount);
   const std::string source = source_name_for_comment(job.input, job.text);
@@ -124,13 +124,13 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
   if (job.codec == SampleCodec::Adpcm) {
     try {
       codes.emplace();
-      const std::optional<SoundArray> array = append_sound_array(sound, job.codec, *codes);
-      if (!array) return {false, "its prepared samples could not be read back", facts};
-      headerFacts.arrayBytes = static_cast<std::uint32_t>(array->bytes);
-      headerFacts.start = start = array->start;
     } catch (const SoundError& error) {
-      return {false, error.what(), facts};
+      return Failure{error.what()};
     }
+    const Result<SoundArray> array = append_sound_array(sound, job.codec, *codes);
+    if (!array) return array.failure();
+    headerFacts.arrayBytes = static_cast<std::uint32_t>(array->bytes);
+    headerFacts.start = start = array->start;
   }
 
   // The array's bytes, read from their start for the header, then again for
@@ -152,27 +152,25 @@ SoundResult convert_prepared(const SoundJob& job, PreparedSound& sound) {
     }
   };
 
+  // Whatever failed to read, the samples are what could not be read back.
+  const Failure unread{"its prepared samples could not be read back"};
   std::optional<TextWriter> header;
   open_output(header, job.header, job.text);
-  if (!header->is_open()) return {false, create_failure(*header), facts};
-  if (!from_the_start() || !write_sound_header(*header, headerFacts, array)) {
-    return {false, "its prepared samples could not be read back", facts};
-  }
+  if (!header->is_open()) return create_failure(*header);
+  if (!from_the_start() || !write_sound_header(*header, headerFacts, array)) return unread;
 
   std::optional<TextWriter> preview;
   if (!job.preview.empty()) {
     open_output(preview, job.preview, Encoding::Gbk);
-    if (!preview->is_open()) return {false, create_failure(*preview), facts};
+    if (!preview->is_open()) return create_failure(*preview);
     PlayedSamples played(array, job.codec, start, count);
     if (!from_the_start() || !write_preview_wav(*preview, facts.rate, count, played)) {
-      return {false, "its prepared samples could not be read back", facts};
+      return unread;
     }
   }
   // The header first: a preview is worth nothing without it.
   std::vector<TextWriter*> outputs{&*header};
   if (preview) outputs.push_back(&*preview);
-  if (std::string problem = commit_outputs(outputs); !problem.empty()) {
-    return {false, std::move(problem), facts};
-  }
-  return {true, {}, facts, headerFacts.arrayBytes};
+  if (Result<void> committed = commit_outputs(outputs); !committed) return committed.failure();
+  return ConvertedSound{facts, headerFacts.arrayBytes};
 }

@@ -85,47 +85,63 @@ std::optional<std::vector<FitCandidate>> none_fits_as_announced(
   return candidates;
 }
 
-std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
-    DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
-    std::span<const SampleCodec> codecs, std::uint64_t size) {
+namespace {
+
+// Throws SoundError when a spool fails.
+Result<std::vector<FitCandidate>> measure_candidates(DecodedSound& sound,
+                                                     const SoundOptions& options,
+                                                     std::span<const std::uint32_t> rates,
+                                                     std::span<const SampleCodec> codecs,
+                                                     std::uint64_t size) {
   std::vector<FitCandidate> candidates =
       size_fit_candidates(sound.signal.inputFrames, sound.format.rate, rates, codecs);
-  try {
-    std::optional<DecodedSound> excerpt;
-    if (worth_excerpts(sound)) excerpt = excerpts_of(sound);
-    DecodedSound& judged = excerpt ? *excerpt : sound;
-    std::optional<MonoSignal> reference;
-    for (std::size_t r = 0; r < rates.size(); ++r) {
-      const std::uint32_t rate = rates[r];
-      const std::span<FitCandidate> atRate =
-          std::span(candidates).subspan(r * codecs.size(), codecs.size());
-      const bool anyFits = std::any_of(atRate.begin(), atRate.end(),
-                                       [size](const FitCandidate& c) { return c.bytes <= size; });
-      if (!anyFits) continue;
-      if (!reference) {
-        reference = resample_signal(judged.signal.samples, judged.format.rate, kFitReferenceRate);
-      }
-      SoundOptions at = options;
-      at.rate = rate;
-      std::variant<PreparedSound, std::string> prepared = prepare_decoded(judged, at);
-      if (auto* reason = std::get_if<std::string>(&prepared)) return std::move(*reason);
-      PreparedSound& samples = std::get<PreparedSound>(prepared);
-      const double gain = std::pow(10.0, samples.facts().gainDb / 20.0);
-      const std::vector<std::uint8_t> bytes = read_samples(samples);
-      for (FitCandidate& candidate : atRate) {
-        if (candidate.bytes > size) continue;
-        if (candidate.codec == SampleCodec::Raw) {
-          candidate.snrDb =
-              played_snr(bytes, rate, reference->samples, kFitReferenceRate, gain, options.fadeMs);
-        } else {
-          const AdpcmCoding coding = encode_for_firmware(bytes);
-          candidate.snrDb = played_snr(coding.decoded, rate, reference->samples, kFitReferenceRate,
-                                       gain, options.fadeMs);
-        }
-      }
+  std::optional<DecodedSound> excerpt;
+  if (worth_excerpts(sound)) excerpt = excerpts_of(sound);
+  DecodedSound& judged = excerpt ? *excerpt : sound;
+  std::optional<MonoSignal> reference;
+  for (std::size_t r = 0; r < rates.size(); ++r) {
+    const std::uint32_t rate = rates[r];
+    const std::span<FitCandidate> atRate =
+        std::span(candidates).subspan(r * codecs.size(), codecs.size());
+    const bool anyFits = std::any_of(atRate.begin(), atRate.end(),
+                                     [size](const FitCandidate& c) { return c.bytes <= size; });
+    if (!anyFits) continue;
+    if (!reference) {
+      Result<MonoSignal> resampled =
+          resample_signal(judged.signal.samples, judged.format.rate, kFitReferenceRate);
+      if (!resampled) return resampled.failure();
+      reference = std::move(*resampled);
     }
-  } catch (const SoundError& error) {
-    return std::string(error.what());
+    SoundOptions at = options;
+    at.rate = rate;
+    Result<PreparedSound> samples = prepare_decoded(judged, at);
+    if (!samples) return samples.failure();
+    const double gain = std::pow(10.0, samples->facts().gainDb / 20.0);
+    const std::vector<std::uint8_t> bytes = read_samples(*samples);
+    for (FitCandidate& candidate : atRate) {
+      if (candidate.bytes > size) continue;
+      std::optional<AdpcmCoding> coding;
+      if (candidate.codec == SampleCodec::Adpcm) coding = encode_for_firmware(bytes);
+      const Result<double> snr =
+          played_snr(coding ? coding->decoded : bytes, rate, reference->samples, kFitReferenceRate,
+                     gain, options.fadeMs);
+      if (!snr) return snr.failure();
+      candidate.snrDb = *snr;
+    }
   }
   return candidates;
+}
+
+}  // namespace
+
+Result<std::vector<FitCandidate>> measure_fit_candidates(DecodedSound& sound,
+                                                         const SoundOptions& options,
+                                                         std::span<const std::uint32_t> rates,
+                                                         std::span<const SampleCodec> codecs,
+                                                         std::uint64_t size) {
+  try {
+    return measure_candidates(sound, options, rates, codecs, size);
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
 }

@@ -4,12 +4,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "audio/decoded_sound.h"
 #include "audio/input_format.h"
 #include "audio/sound_options.h"
+#include "base/result.h"
 #include "cli/fit_choice.h"
 
 // The rate at which every candidate is compared with the input: fast enough
@@ -39,6 +39,8 @@ std::optional<std::vector<FitCandidate>> none_fits_as_announced(
 // with the candidate's gain and the fades applied (unrounded), against the
 // played samples resampled there. A sound longer than 64 s is judged on
 // eight excerpts of 4 s spread over it. Or why the sound cannot be prepared.
-std::variant<std::vector<FitCandidate>, std::string> measure_fit_candidates(
-    DecodedSound& sound, const SoundOptions& options, std::span<const std::uint32_t> rates,
-    std::span<const SampleCodec> codecs, std::uint64_t size);
+Result<std::vector<FitCandidate>> measure_fit_candidates(DecodedSound& sound,
+                                                         const SoundOptions& options,
+                                                         std::span<const std::uint32_t> rates,
+                                                         std::span<const SampleCodec> codecs,
+                                                         std::uint64_t size);

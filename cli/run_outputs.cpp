@@ -111,8 +111,8 @@ std::string shown_output(const std::string& path) {
   return path == "-" ? std::string("standard output") : path;
 }
 
-std::string output_replacing_input(const std::vector<PlannedOutput>& outputs,
-                                   const std::vector<std::string>& inputs) {
+Result<void> check_no_input_replaced(const std::vector<PlannedOutput>& outputs,
+                                     const std::vector<std::string>& inputs) {
   std::map<FileIdentity, const std::string*> byIdentity;
   std::map<std::string, const std::string*> bySpelling;
   for (const std::string& input : inputs) {
@@ -133,8 +133,8 @@ std::string output_replacing_input(const std::vector<PlannedOutput>& outputs,
     }
     if (replaced != nullptr) {
       const std::string shown = output.path == "-" ? "(standard output)" : output.path;
-      return "the " + output.what + " " + shown + " of " + output.input +
-             " would replace the input " + *replaced + "; nothing was made";
+      return Failure{"the " + output.what + " " + shown + " of " + output.input +
+                     " would replace the input " + *replaced + "; nothing was made"};
     }
   }
   return {};

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 // The outputs a run would make, looked at before anything is decoded.
 
 // Where an output named `path` goes: "-" (standard output) for "-" and for a
@@ -20,8 +22,8 @@ struct PlannedOutput {
   std::string input;  // the input it is made from
 };
 
-// Why one of `outputs` would replace one of `inputs` ("-" is standard
-// input): the same regular file, however it is spelled or linked. Said in
-// words that name both, or "" when none would.
-std::string output_replacing_input(const std::vector<PlannedOutput>& outputs,
-                                   const std::vector<std::string>& inputs);
+// Whether none of `outputs` would replace one of `inputs` ("-" is standard
+// input): the same regular file, however it is spelled or linked. Why not in
+// words that name both.
+Result<void> check_no_input_replaced(const std::vector<PlannedOutput>& outputs,
+                                     const std::vector<std::string>& inputs);

@@ -51,25 +51,21 @@ ReadSize read_size(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_size(std::string_view text) {
+Result<std::uint32_t> parse_size(std::string_view text) {
   const ReadSize size = read_size(text);
-  if (size.reading != SizeReading::Size) return std::nullopt;
-  return size.bytes;
-}
-
-std::string size_problem(std::string_view text) {
-  switch (read_size(text).reading) {
-    case SizeReading::Size: return "";
+  switch (size.reading) {
+    case SizeReading::Size: return size.bytes;
     case SizeReading::TooLarge:
-      return "more than the largest size, " + std::to_string(kLargestSize) +
-             " bytes (4 GiB less 1)";
-    case SizeReading::Zero: return "not a size above 0 bytes";
+      return Failure{"more than the largest size, " + std::to_string(kLargestSize) +
+                     " bytes (4 GiB less 1)"};
+    case SizeReading::Zero: return Failure{"not a size above 0 bytes"};
     case SizeReading::NotASize: break;
   }
-  return "not a size in bytes, such as 30000, 30K, 32KiB or 0x7800";
+  return Failure{"not a size in bytes, such as 30000, 30K, 32KiB or 0x7800"};
 }
 
-std::optional<double> parse_decimal(std::string_view text, bool whole) {
+Result<double> parse_decimal(std::string_view text, bool whole) {
+  const Failure refused{whole ? "not a whole decimal number" : "not a decimal number"};
   // from_chars takes no '+', and would take "inf" and "nan": only a digit or
   // the decimal point may follow the sign.
   std::size_t first = 0;
@@ -79,12 +75,12 @@ std::optional<double> parse_decimal(std::string_view text, bool whole) {
     first = 1;
   }
   if (first >= text.size() || !((text[first] >= '0' && text[first] <= '9') || text[first] == '.')) {
-    return std::nullopt;
+    return refused;
   }
-  if (whole && text.find('.') != std::string_view::npos) return std::nullopt;
+  if (whole && text.find('.') != std::string_view::npos) return refused;
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size()) return refused;
   return value;
 }

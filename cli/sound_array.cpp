@@ -57,8 +57,12 @@ bool PlayedSamples::read(std::span<std::uint8_t> out) {
   return true;
 }
 
-std::optional<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec codec,
-                                             Spool<std::uint8_t>& out) {
+namespace {
+
+Failure unread() { return Failure{"its prepared samples could not be read back"}; }
+
+// Throws SoundError when a spool fails.
+Result<SoundArray> append_array(PreparedSound& sound, SampleCodec codec, Spool<std::uint8_t>& out) {
   const std::uint64_t count = sound.facts().sampleCount;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count)));
   sound.rewind();
@@ -66,14 +70,14 @@ std::optional<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec c
   if (codec == SampleCodec::Raw) {
     for (std::uint64_t done = 0; done < count; done += block.size()) {
       block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count - done)));
-      if (!samples.read(block)) return std::nullopt;
+      if (!samples.read(block)) return unread();
       out.write(std::span<const std::uint8_t>(block));
     }
     return SoundArray{count, {}};
   }
   // The first block chooses the start (from its opening kStartWindow
   // samples); the search then needs only the few samples it looks ahead.
-  if (!samples.read(block)) return std::nullopt;
+  if (!samples.read(block)) return unread();
   const AdpcmState start = choose_start(block);
   SearchEncoderStream encoder(start);
   std::vector<std::uint8_t> codes;
@@ -85,10 +89,21 @@ std::optional<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec c
     done += block.size();
     if (done == count) break;
     block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count - done)));
-    if (!samples.read(block)) return std::nullopt;
+    if (!samples.read(block)) return unread();
   }
   codes.clear();
   encoder.finish(codes);
   out.write(std::span<const std::uint8_t>(codes));
   return SoundArray{packed_size(count), {start.pred, start.index}};
+}
+
+}  // namespace
+
+Result<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec codec,
+                                      Spool<std::uint8_t>& out) {
+  try {
+    return append_array(sound, codec, out);
+  } catch (const SoundError& error) {
+    return Failure{error.what()};
+  }
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "adpcm/adpcm_rules.h"
 #include "audio/prepared_sound.h"
 #include "audio/spool.h"
+#include "base/result.h"
 #include "cheader/array_format.h"
 #include "cheader/sample_stream.h"
 
@@ -59,7 +59,7 @@ struct SoundArray {
 
 // Reads every sample of `sound` (from its start), codes them and appends the
 // array's bytes to `out`, a block at a time: memory stays flat whatever the
-// length. Nothing when the samples cannot be read back; throws SoundError
-// when `out` cannot be written.
-std::optional<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec codec,
-                                             Spool<std::uint8_t>& out);
+// length. Or why not: the samples could not be read back, or `out` could not
+// be written.
+Result<SoundArray> append_sound_array(PreparedSound& sound, SampleCodec codec,
+                                      Spool<std::uint8_t>& out);

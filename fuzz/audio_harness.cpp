@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdlib>
 #include <span>
-#include <variant>
 
 #include "audio/prepared_sound.h"
 
@@ -24,8 +23,9 @@ SoundOptions options_for(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 void run_audio_harness(const std::uint8_t* data, std::size_t size) {
-  auto result = prepare_sound_from_memory(std::span(data, size), options_for(data, size));
-  if (auto* sound = std::get_if<PreparedSound>(&result)) {
+  Result<PreparedSound> sound =
+      prepare_sound_from_memory(std::span(data, size), options_for(data, size));
+  if (sound) {
     std::array<std::uint8_t, 4096> block{};
     std::uint64_t total = 0;
     while (const std::size_t n = sound->read(block)) total += n;

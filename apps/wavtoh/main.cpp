@@ -11,6 +11,7 @@
 #ifdef WAVTOH_HAS_AUDIO
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "textout/diagnostics.h"
 #endif
 
 namespace {
@@ -84,8 +85,11 @@ int convert_at_the_prompt(TextWriter& console) {
 
 int convert_command_line(int argc, char** argv, TextWriter& console) {
 #ifdef WAVTOH_HAS_AUDIO
-  const std::optional<CommandLine> line = parse_command_line(argc, argv);
-  if (!line) return 2;
+  const Result<CommandLine> line = parse_command_line(argc, argv);
+  if (!line) {
+    report_reason("wavtoh", line.reason());
+    return 2;
+  }
   return run_batch(*line, console);
 #else
   (void)argc;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
-#include <variant>
 
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
@@ -25,9 +24,9 @@ std::string bytes_of(const void* data, std::size_t size) {
   return std::string(static_cast<const char*>(data), size);
 }
 
-std::variant<Prepared, std::string> run(std::variant<PreparedSound, std::string> result) {
-  if (auto* reason = std::get_if<std::string>(&result)) return *reason;
-  auto& sound = std::get<PreparedSound>(result);
+Result<Prepared> run(Result<PreparedSound> result) {
+  if (!result) return result.failure();
+  PreparedSound& sound = *result;
   Prepared prepared{sound.facts(), {}};
   std::vector<std::uint8_t> block(4096);
   while (const std::size_t n = sound.read(block)) {
@@ -41,15 +40,12 @@ std::span<const std::uint8_t> span_of(std::string_view bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-Prepared or_throw(std::variant<Prepared, std::string> result) {
-  if (auto* reason = std::get_if<std::string>(&result)) throw std::runtime_error(*reason);
-  return std::get<Prepared>(std::move(result));
+Prepared or_throw(Result<Prepared> result) {
+  if (!result) throw std::runtime_error(result.reason());
+  return *std::move(result);
 }
 
-std::string reason_of(std::variant<Prepared, std::string> result) {
-  auto* reason = std::get_if<std::string>(&result);
-  return reason != nullptr ? *reason : "";
-}
+std::string reason_of(const Result<Prepared>& result) { return result ? "" : result.reason(); }
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <variant>
 
 #include "audio/prepared_sound.h"
 
@@ -41,12 +40,12 @@ int main(int argc, char** argv) {
       output = arg;
     }
   }
-  auto result = prepare_sound(input, options);
-  if (const auto* reason = std::get_if<std::string>(&result)) {
-    std::printf("error=%s\n", reason->c_str());
+  Result<PreparedSound> result = prepare_sound(input, options);
+  if (!result) {
+    std::printf("error=%s\n", result.reason().c_str());
     return 1;
   }
-  auto& sound = std::get<PreparedSound>(result);
+  PreparedSound& sound = *result;
   std::FILE* out = output.empty() ? nullptr : std::fopen(output.c_str(), "wb");
   std::array<std::uint8_t, 65536> block{};
   std::uint64_t total = 0;

@@ -38,7 +38,7 @@ TEST(PreviewWav, SizesFollowTheRiffRulesForEvenAndOddCounts) {
     CountingSource source;
     bool whole = false;
     const std::string file = capture_console(Encoding::Gbk, [&](TextWriter& out) {
-      whole = write_preview_wav(out, 8000, count, source);
+      whole = static_cast<bool>(write_preview_wav(out, 8000, count, source));
     });
     ASSERT_TRUE(whole);
     const std::uint32_t pad = count % 2;

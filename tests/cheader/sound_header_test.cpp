@@ -8,12 +8,30 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "tests/cheader/fixed_source.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::capture_console;
+using testing_support::crlf;
+
+// The comment block of a sound from x.wav at 8000 Hz, as the header's rules
+// lay it out (UTF-8 here, to be read).
+std::string comment_block(const std::string& extra = "") {
+  return "/*\n"
+         "******************** PCM编码数据文件 **********************\n"
+         "** 制作:wavtoh 转换工具,生成后请勿手工修改\n"
+         "** 源文件:x.wav\n"
+         "** 采样频率:8000 sps\n"
+         "** 单声道\n"
+         "** 采样位数:8 bit\n" +
+         extra +
+         "***********************************************************\n"
+         "*/\n";
+}
 
 // Any number of samples, all at rest.
 class RestingSource : public SampleSource {
@@ -56,7 +74,7 @@ TEST(SoundHeader, FarPiecesAndTheirDefineFollowTheArraysBytes) {
     RestingSource source;
     bool whole = false;
     const std::string text = capture_console(Encoding::Utf8, [&](TextWriter& header) {
-      whole = write_sound_header(header, facts, source);
+      whole = static_cast<bool>(write_sound_header(header, facts, source));
     });
     EXPECT_TRUE(whole);
     EXPECT_EQ(has(text, "#define WAV_X_FAR 1\r\n"), c.far);
@@ -68,6 +86,67 @@ TEST(SoundHeader, FarPiecesAndTheirDefineFollowTheArraysBytes) {
       EXPECT_TRUE(has(text, " wav_x_1[] __attribute__"));
       EXPECT_FALSE(has(text, " wav_x_2[]"));
     }
+  }
+}
+
+TEST(SoundHeader, EachStyleDeclaresTheArrayAsItsCompilerTakesIt) {
+  // Three samples at 8000 Hz: 0.000375 s, printed with six decimals.
+  struct Case {
+    ArrayStyle style;
+    std::string include;      // after the include guard
+    std::string declaration;  // the array's line, up to its comment
+  };
+  const Case cases[] = {
+      {ArrayStyle::Flash, "", "flash unsigned char wav_x[]={"},
+      {ArrayStyle::AvrGcc, "#include <avr/pgmspace.h>\n\n",
+       "const unsigned char wav_x[] PROGMEM={"},
+      {ArrayStyle::PlainC, "", "const unsigned char wav_x[]={"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const SoundHeaderFacts facts{"wav_x", "x.wav", 8000, 3, c.style};
+    FixedSource source({0x80, 0x00, 0xFF});
+    const std::string text = capture_console(Encoding::Utf8, [&](TextWriter& header) {
+      EXPECT_TRUE(write_sound_header(header, facts, source));
+    });
+    EXPECT_EQ(text, crlf(comment_block() + "#ifndef WAV_X_H\n#define WAV_X_H\n\n" + c.include +
+                         "#define WAV_X_RATE 8000\n#define WAV_X_LENGTH 3\n\n" + c.declaration +
+                         "//数据大小:3 时间长度:0.000375\n"
+                         "\t0x80,0x00,0xff,\n};\n\n#endif\n"));
+  }
+}
+
+TEST(SoundHeader, AdpcmCodesComeWithWhatTheDecoderNeeds) {
+  // Five samples in three bytes of codes; LENGTH stays the sample count, and
+  // the declaration counts the bytes.
+  SoundHeaderFacts facts{"wav_x", "x.wav", 8000, 5, ArrayStyle::PlainC};
+  facts.codec = SampleCodec::Adpcm;
+  facts.arrayBytes = 3;
+  facts.start = {130, 7};
+  FixedSource source({0x12, 0x34, 0x50});
+  const std::string text = capture_console(Encoding::Utf8, [&](TextWriter& header) {
+    EXPECT_TRUE(write_sound_header(header, facts, source));
+  });
+  EXPECT_EQ(text, crlf(comment_block("** 数据:4 bit ADPCM codes, two a byte, high nibble first\n") +
+                       "#ifndef WAV_X_H\n#define WAV_X_H\n\n"
+                       "#define WAV_X_RATE 8000\n#define WAV_X_LENGTH 5\n"
+                       "#define WAV_X_CODEC_ADPCM 1\n#define WAV_X_BYTES 3\n"
+                       "#define WAV_X_START_PRED 130\n#define WAV_X_START_INDEX 7\n\n"
+                       "const unsigned char wav_x[]={//数据大小:3 时间长度:0.000625\n"
+                       "\t0x12,0x34,0x50,\n};\n\n#endif\n"));
+}
+
+TEST(SoundHeader, SamplesThatCannotBeReadLeaveTheWriterSayingSo) {
+  // Near and in far pieces alike.
+  for (const ArrayStyle style : {ArrayStyle::Flash, ArrayStyle::AvrGcc}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    const SoundHeaderFacts facts{"wav_x", "x.wav", 8000, 40000, style};
+    FixedSource source(std::vector<std::uint8_t>(39999, 0x80));
+    capture_console(Encoding::Utf8, [&](TextWriter& header) {
+      const Result<void> written = write_sound_header(header, facts, source);
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.reason(), "the samples could not be read");
+    });
   }
 }
 

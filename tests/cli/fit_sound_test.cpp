@@ -11,7 +11,6 @@
 #include <cstring>
 #include <numbers>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -54,16 +53,16 @@ TEST(FitSound, CandidatesAreScoredAtTheGainTheyWereMadeWith) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "sine.wav", float_sine_wav(c.amplitude));
-    auto decoded = decode_sound((dir / "sine.wav").string());
-    ASSERT_TRUE(std::holds_alternative<DecodedSound>(decoded));
+    Result<DecodedSound> decoded = decode_sound((dir / "sine.wav").string());
+    ASSERT_TRUE(decoded) << decoded.reason();
     SoundOptions options;
     options.gainDb = c.gainDb;
     options.normalize = c.normalize;
     options.fadeMs = 0;
-    const auto measured =
-        measure_fit_candidates(std::get<DecodedSound>(decoded), options, rates, codecs, 1 << 20);
-    ASSERT_TRUE(std::holds_alternative<std::vector<FitCandidate>>(measured));
-    const auto& candidates = std::get<std::vector<FitCandidate>>(measured);
+    const Result<std::vector<FitCandidate>> measured =
+        measure_fit_candidates(*decoded, options, rates, codecs, 1 << 20);
+    ASSERT_TRUE(measured) << measured.reason();
+    const std::vector<FitCandidate>& candidates = *measured;
     ASSERT_EQ(candidates.size(), 1u);
     ASSERT_TRUE(candidates[0].snrDb);
     // A sine of A × 128 steps against TPDF-dithered rounding, whose error is
@@ -71,6 +70,41 @@ TEST(FitSound, CandidatesAreScoredAtTheGainTheyWereMadeWith) {
     const double steps = 128 * c.played;
     const double expected = 10 * std::log10(steps * steps / 2 / 0.25);
     EXPECT_NEAR(*candidates[0].snrDb, expected, 1.0);
+  }
+}
+
+TEST(FitSound, NothingFitsIsToldFromTheAnnouncedLength) {
+  // 8000 frames at 8000 Hz: raw takes a byte a sample, ADPCM half a byte
+  // rounded up, at each rate.
+  const std::uint32_t rates[] = {4000, 8000};
+  const SampleCodec codecs[] = {SampleCodec::Raw, SampleCodec::Adpcm};
+  struct Case {
+    std::int64_t statedFrames;
+    std::uint64_t size;
+    bool answered;  // nothing fits, known before decoding
+  };
+  const Case cases[] = {
+      {8000, 1999, true},
+      {8000, 2000, false},  // ADPCM at 4000 Hz fits exactly
+      {8001, 2000, true},   // 4001 samples: 2001 bytes of codes
+      {-1, 1, false},       // no length announced: only decoding tells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.statedFrames) + " frames in " + std::to_string(c.size));
+    InputFormat format;
+    format.rate = 8000;
+    format.channels = 1;
+    format.statedFrames = c.statedFrames;
+    const auto sized = none_fits_as_announced(format, rates, codecs, c.size);
+    ASSERT_EQ(sized.has_value(), c.answered);
+    if (!sized) continue;
+    const std::uint64_t raw4000 = (static_cast<std::uint64_t>(c.statedFrames) + 1) / 2;
+    ASSERT_EQ(sized->size(), 4u);
+    EXPECT_EQ((*sized)[0].bytes, raw4000);
+    EXPECT_EQ((*sized)[1].bytes, (raw4000 + 1) / 2);
+    EXPECT_EQ((*sized)[2].bytes, static_cast<std::uint64_t>(c.statedFrames));
+    EXPECT_EQ((*sized)[3].bytes, (static_cast<std::uint64_t>(c.statedFrames) + 1) / 2);
+    for (const FitCandidate& candidate : *sized) EXPECT_FALSE(candidate.snrDb);
   }
 }
 

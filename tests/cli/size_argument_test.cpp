@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
+
+// What a parse gave, as the tables write it: the value, or nothing.
+template <typename T>
+std::optional<T> value_of(const Result<T>& parsed) {
+  return parsed ? std::optional<T>(*parsed) : std::nullopt;
+}
 
 TEST(SizeArgument, ReadsTheWaysPeopleWriteFlashSizes) {
   struct Case {
@@ -23,7 +31,7 @@ TEST(SizeArgument, ReadsTheWaysPeopleWriteFlashSizes) {
       {"4GiB", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_size(c.text), c.bytes) << '"' << c.text << '"';
+    EXPECT_EQ(value_of(parse_size(c.text)), c.bytes) << '"' << c.text << '"';
   }
 }
 
@@ -45,11 +53,13 @@ TEST(SizeArgument, SaysWhyATextIsNoSize) {
       {"-5", "not a size in bytes"},
   };
   for (const Case& c : cases) {
-    const std::string problem = size_problem(c.text);
+    const Result<std::uint32_t> size = parse_size(c.text);
     if (c.problem[0] == '\0') {
-      EXPECT_EQ(problem, "") << c.text;
+      EXPECT_TRUE(size) << c.text << ": " << size.reason();
     } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+      ASSERT_FALSE(size) << c.text;
+      EXPECT_NE(size.reason().find(c.problem), std::string::npos)
+          << c.text << ": " << size.reason();
     }
   }
 }
@@ -75,7 +85,12 @@ TEST(DecimalArgument, ReadsDecimalDigitsOnly) {
       {"+-6", false, std::nullopt},   {"6dB", false, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_decimal(c.text, c.whole), c.value) << '"' << c.text << '"';
+    const Result<double> parsed = parse_decimal(c.text, c.whole);
+    EXPECT_EQ(value_of(parsed), c.value) << '"' << c.text << '"';
+    // A refusal says what was wanted, for the option's line.
+    if (!parsed) {
+      EXPECT_EQ(parsed.reason(), c.whole ? "not a whole decimal number" : "not a decimal number");
+    }
   }
 }
 
