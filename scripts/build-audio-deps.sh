@@ -39,12 +39,7 @@
 # Adding a target (wasm with Debian's emscripten, say) means three functions
 # like mingw64's below: the fetching, unpacking, patches, licences and cache
 # stay as they are.
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 shopt -s inherit_errexit
 

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb, installs it (as root) and runs the installed tools on the
 # demo sound.
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default

@@ -6,12 +6,7 @@
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
 # MinGW-w64 with Wine for the Windows build and its test run; libsndfile,
 # libmpg123 and libsoxr for the audio front end, and lame for its MP3 tests.
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 packages=(
   cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libc-bin

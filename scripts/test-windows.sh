@@ -2,12 +2,7 @@
 # Cross-builds the Windows tools and the .zip, then runs the end-to-end tests
 # of the GCC build (scripts/test.sh builds it first) against the .exe files
 # under Wine.
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset windows

@@ -9,12 +9,7 @@
 #  4. the Windows build (MinGW-w64), its end-to-end runs under Wine, and the
 #     Windows .zip.
 # A part whose tools are missing says SKIP; in CI (CI=true) it fails instead.
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

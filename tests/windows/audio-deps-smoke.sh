@@ -15,12 +15,7 @@
 # (building it first if it is not cached). Needs wine, sox, lame, ffmpeg,
 # gcc, pkg-config, libsndfile1-dev, libsoxr-dev and gcc-mingw-w64-x86-64-posix.
 # Wine uses $WINEPREFIX (default ~/.wine).
-# --help: the comment above, as the usage.
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  echo "usage: $0"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '/^--help:/,$d'
-  exit 0
-fi
+. "$(dirname "$0")/../../scripts/help.sh" "$@"
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${1:-$(bash "$here/../../scripts/build-audio-deps.sh" mingw64)}
