@@ -89,9 +89,10 @@ std::FILE* open_unnamed_temporary_file() {
     // The folder named, and where it came from: a TMPDIR left over from
     // elsewhere is the usual cause.
     const bool fromEnvironment = folder != kDefaultFolder;
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tools run one thread
+    // std::strerror: the tools run one thread.
     throw SoundError("cannot create a temporary file in " + folder +
-                     (fromEnvironment ? " (TMPDIR): " : ": ") + std::strerror(error));
+                     (fromEnvironment ? " (TMPDIR): " : ": ") +
+                     std::strerror(error));  // NOLINT(concurrency-mt-unsafe)
   }
   return file;
 }

@@ -189,9 +189,12 @@ Result<void> each_given_once(const CLI::App& app) {
 std::string parse_error_reason(const CLI::App& app, const CLI::ParseError& error) {
   for (const std::string& extra : app.remaining()) {
     if (extra.size() > 1 && extra[0] == '-') {
-      const std::string example = "wavtoh [options] -- " + extra;
-      return "unknown option " + extra +
-             " (a FILE whose name starts with - goes after --: " + example + ")";
+      std::string reason = "unknown option ";
+      reason += extra;
+      reason += " (a FILE whose name starts with - goes after --: wavtoh [options] -- ";
+      reason += extra;
+      reason += ")";
+      return reason;
     }
   }
   return std::string(error.what()) + " (see wavtoh --help)";
