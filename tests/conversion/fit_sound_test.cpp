@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -71,6 +72,36 @@ TEST(FitSound, CandidatesAreScoredAtTheGainTheyWereMadeWith) {
     const double steps = 128 * c.played;
     const double expected = 10 * std::log10(steps * steps / 2 / 0.25);
     EXPECT_NEAR(*candidates[0].snrDb, expected, 1.0);
+  }
+}
+
+// The early answer: only when the announced length makes every candidate
+// larger than the size. 8000 frames at 8000 Hz are 4000 bytes of ADPCM.
+TEST(FitSound, TheAnnouncedLengthAnswersOnlyWhenNothingCanFit) {
+  struct Case {
+    std::int64_t statedFrames;
+    std::uint64_t size;
+    bool answered;
+  };
+  const Case cases[] = {
+      {8000, 3999, true},
+      {8000, 4000, false},  // fits exactly
+      {-1, 10, false},      // no length announced
+  };
+  const std::uint32_t rates[] = {8000};
+  const SampleCodec codecs[] = {SampleCodec::Adpcm};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.statedFrames) + " frames in " + std::to_string(c.size));
+    InputFormat format;
+    format.rate = 8000;
+    format.statedFrames = c.statedFrames;
+    const auto answer = none_fits_as_announced(format, rates, codecs, c.size);
+    ASSERT_EQ(answer.has_value(), c.answered);
+    if (answer) {
+      ASSERT_EQ(answer->size(), 1u);
+      EXPECT_EQ((*answer)[0].bytes, 4000u);
+      EXPECT_FALSE((*answer)[0].snrDb);
+    }
   }
 }
 
