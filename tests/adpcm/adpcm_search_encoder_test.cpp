@@ -358,15 +358,22 @@ TEST(AdpcmSearchEncoder, TheStreamCodesExactlyAsTheWholeSoundSearch) {
 TEST(AdpcmSearchEncoder, TheStreamHandsOnEveryWholeByteAsSoonAsItsCodesAreKnown) {
   // Depth 3 looks two samples ahead: of 1001 samples, 999 are coded, 499
   // whole bytes and a code held for the next; finish codes the last two
-  // and packs the odd last code alone.
-  const Bytes input = speech_like(1001, 5);
-  SearchEncoderStream stream(choose_start(input), 3);
-  Bytes packed;
-  stream.add(input, packed);
-  EXPECT_EQ(packed.size(), 499u);
-  stream.finish(packed);
-  EXPECT_EQ(packed.size(), 501u);
-  EXPECT_EQ(packed, encode_for_firmware(input, 3).packed);
+  // and packs the odd last code alone. Of 1002, 1000 are coded: 500 bytes.
+  struct Case {
+    std::size_t samples;
+    std::size_t afterAdd;
+  };
+  for (const Case c : {Case{1001, 499}, Case{1002, 500}}) {
+    SCOPED_TRACE(std::to_string(c.samples) + " samples");
+    const Bytes input = speech_like(c.samples, 5);
+    SearchEncoderStream stream(choose_start(input), 3);
+    Bytes packed;
+    stream.add(input, packed);
+    EXPECT_EQ(packed.size(), c.afterAdd);
+    stream.finish(packed);
+    EXPECT_EQ(packed.size(), 501u);
+    EXPECT_EQ(packed, encode_for_firmware(input, 3).packed);
+  }
 }
 
 TEST(AdpcmSearchEncoder, PackedSizeKeepsAnOddLastSample) {

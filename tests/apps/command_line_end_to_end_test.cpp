@@ -1025,6 +1025,7 @@ TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   write_file(dir / "door.mp3", pcm8_mono(ramp(30)));  // any sound, whatever its name
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "pv");
+  fs::create_directories(dir / "pl");
   write_file(dir / "a/door.wav", pcm8_mono(ramp(40)));
   write_file(dir / "pv/wav_door.wav", pcm8_mono(ramp(50)));
   fs::create_symlink("door.mp3", dir / "link.mp3");
@@ -1039,6 +1040,11 @@ TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
       {{"-o", ".", "--preview", "pv", "a/door.wav", "pv/wav_door.wav"},
        "pv/wav_door.wav",
        "pv/wav_door.wav"},
+      // The same, the second file not there yet and named another way: the
+      // preview would be made there, then read as that file.
+      {{"-o", ".", "--preview", "pl", "a/door.wav", "pl/../pl/wav_door.wav"},
+       "pl/wav_door.wav",
+       "pl/../pl/wav_door.wav"},
   };
   const auto before = tree(dir.path());
   for (const Case& c : cases) {
@@ -1282,9 +1288,11 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
       // An unknown option, and how to give a file whose name starts with -.
       {{"-x.mp3"}, "unknown option -x.mp3 (a FILE whose name starts with - goes after --"},
       {{"-x.mp3", "a.wav"}, "unknown option -x.mp3"},
+      {{"-x"}, "unknown option -x"},
       // Names the header cannot declare: keywords, the compiler's, its own.
       {{"--name", "int", "a.wav"}, "int is a keyword"},
       {{"--name", "for", "a.wav"}, "for is a keyword"},
+      {{"--name", "typeof", "a.wav"}, "typeof is a keyword"},  // since C23
       {{"--name", "_Bool", "a.wav"}, "_Bool starts with _"},
       {{"--name", "_x", "a.wav"}, "_x starts with _"},
       {{"--name", "main", "a.wav"}, "main is a name the header or its includes use"},
@@ -1314,6 +1322,23 @@ TEST_F(CommandLineOptions, MistakesAreRefusedWithStatusTwoAndOneLine) {
     EXPECT_TRUE(lines[0].starts_with("wavtoh: ")) << lines[0];
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.wav", "b.wav"}));
+  }
+}
+
+TEST_F(CommandLineOptions, TheEndsOfEachRangeAreTaken) {
+  const std::vector<std::string> cases[] = {
+      {"--rate", "1000"}, {"--rate", "768000"}, {"--gain", "-100"},
+      {"--gain", "100"},  {"--fade", "0"},      {"--fade", "10000"},
+  };
+  for (std::vector<std::string> arguments : cases) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    TempDir dir;
+    write_file(dir / "a.wav", pcm8_mono(ramp(100)));
+    arguments.insert(arguments.end(), {"-q", "--style", "c", "a.wav"});
+    const RunResult run = wavtoh(dir, arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::exists(dir / "wav_a.h"));
   }
 }
 
@@ -1376,6 +1401,7 @@ TEST_F(CommandLineGain, TheLineSaysTheGainAppliedAndANoteItsLimit) {
   std::vector<float> spike = quarter;
   spike[101] = 1e30f;  // held at 10^6 (120 dB over full scale) when mixed
   std::string lsb;     // 16-bit samples of -1, 0 and 1: a silent recording's dither
+  const std::vector<float> silence(8000, 0.0f);
   for (int i = 0; i < 8000; ++i) lsb += le16(static_cast<std::uint16_t>(i % 3 - 1));
   struct Case {
     std::string what;
@@ -1394,6 +1420,8 @@ TEST_F(CommandLineGain, TheLineSaysTheGainAppliedAndANoteItsLimit) {
        "wavtoh: x.wav: note: --normalize took " + one_decimal_db(wanted(1e6)) + " dB"},
       {"asked for", float_mono(quarter), {"--gain", "-6"}, "-6.0", ""},
       {"none", float_mono(quarter), {}, "", ""},
+      // Silence stays silence: normalizing applies 0 dB, and needs no note.
+      {"silence normalized", float_mono(silence), {"--normalize"}, "+0.0", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/audio/audio_test_support.h"
@@ -25,6 +26,7 @@ using namespace audio_testing;
 using testing_support::chunk;
 using testing_support::chunk_claiming;
 using testing_support::fmt_payload;
+using testing_support::le16;
 using testing_support::le32;
 using testing_support::riff;
 
@@ -58,12 +60,27 @@ TEST(AudioAnnouncedLength, FilesCutShortOrUnfinishedConvertWhatIsThereWithAWarni
   const auto le64 = [](std::uint64_t v) {
     return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
   };
-  const auto rf64 = [&](std::uint64_t ds64DataSize) {
+  const std::string data = whole.substr(44);
+  const auto rf64 = [&](std::uint64_t ds64DataSize, std::string_view frames) {
     return "RF64" + le32(0xffffffff) + "WAVE" +
            chunk("ds64", le64(0) + le64(ds64DataSize) + le64(0) + le32(0)) +
-           chunk("fmt ", fmt_payload(1, 1, 8000, 16)) +
-           chunk_claiming("data", 0xffffffff, whole.substr(44));
+           chunk("fmt ", fmt_payload(1, 1, 8000, 16)) + chunk_claiming("data", 0xffffffff, frames);
   };
+  // The same ramp as floats (exactly the values the 16-bit samples stand
+  // for), with no fact chunk, and as 16-bit PCM in an extensible format chunk.
+  std::vector<float> floats(ramp.size());
+  for (std::size_t i = 0; i < ramp.size(); ++i) floats[i] = static_cast<float>(ramp[i]) / 32768;
+  const std::string floatWav = float_wav(8000, 1, floats);
+  const std::string pcmGuid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
+  const std::string extensibleWav = riff(
+      {chunk("fmt ", fmt_payload(0xfffe, 1, 8000, 16, le16(22) + le16(16) + le32(4) + pcmGuid)),
+       chunk("data", data)});
+  // A chunk of odd size, and its pad byte, before the data.
+  const std::string afterOddChunk =
+      riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk("LIST", "odd"), chunk("data", data)});
+  const std::string cutShort1000 =
+      "cut short: the file ends after 499 of the 1000 frames it announces; converted as far as it "
+      "goes";
   struct Case {
     const char* name;
     std::string bytes;
@@ -78,8 +95,20 @@ TEST(AudioAnnouncedLength, FilesCutShortOrUnfinishedConvertWhatIsThereWithAWarni
       {"cut in its last frame", whole.substr(0, whole.size() - 1), 999,
        "cut short: the file ends after 999 of the 1000 frames it announces; converted as far as "
        "it goes"},
-      {"RF64 with its sizes", rf64(2000), 1000, ""},
-      {"RF64 written to a pipe: ds64 sizes 0", rf64(0), 1000,
+      {"float, no fact chunk, cut short", floatWav.substr(0, floatWav.size() - 2001), 499,
+       cutShort1000},
+      {"extensible, cut short", extensibleWav.substr(0, extensibleWav.size() - 1001), 499,
+       cutShort1000},
+      {"after an odd chunk, cut short", afterOddChunk.substr(0, afterOddChunk.size() - 1001), 499,
+       cutShort1000},
+      // 12 bits a sample take two bytes, as 16 do.
+      {"12-bit", riff({chunk("fmt ", fmt_payload(1, 1, 8000, 12)), chunk("data", data)}), 1000, ""},
+      // The data size sox writes to a pipe: no length, whatever follows.
+      {"WAV from sox to a pipe: data size 0x7ffff000",
+       riff({chunk("fmt ", fmt_payload(1, 1, 8000, 16)), chunk_claiming("data", 0x7ffff000, data)}),
+       1000, ""},
+      {"RF64 with its sizes", rf64(2000, data), 1000, ""},
+      {"RF64 written to a pipe: ds64 sizes 0", rf64(0, data), 1000,
        "an unfinished RF64 stream: its ds64 chunk gives no data size, as when written to a pipe; "
        "converted the 1000 frames up to the end of the file"},
   };
@@ -99,6 +128,7 @@ TEST(AudioAnnouncedLength, FilesCutShortOrUnfinishedConvertWhatIsThereWithAWarni
   const RefusalCase nothingThere[] = {
       {"cut in its first frame", whole.substr(0, 45),
        "cut short: the file ends after 0 of the 1000 frames it announces"},
+      {"RF64 written to a pipe, no frames", rf64(0, ""), "no audio frames"},
   };
   expect_refusals(nothingThere);
 }

@@ -508,6 +508,10 @@ TEST(AudioBadInput, EachRefusalSaysWhyInOneLine) {
       // frame and nothing in it.
       {"an MPEG frame header alone", std::string("\xff\xfd\x00\x00") + std::string(3000, '\0'),
        "no audio frames"},
+      // The same of the reserved MPEG version (bits 01): no frame header.
+      {"a header of the reserved MPEG version",
+       std::string("\xff\xeb\x90\x00") + std::string(3000, '\0'),
+       "not a sound file libsndfile can read: Format not recognised"},
   };
   expect_refusals(cases);
 }

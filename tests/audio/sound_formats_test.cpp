@@ -2,7 +2,8 @@
 // each decodes with its own format name, rate, channels and length, and
 // comes out as the same sound as the WAV it was made from. MP3 keeps its
 // timing; a file of any format cut short converts as far as it goes; MPEG
-// audio after stray bytes, or inside a WAV, decodes as ffmpeg decodes it.
+// audio after stray bytes, or inside a WAV, decodes as ffmpeg decodes it,
+// and MPEG frames inside another format are that format's samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,9 +174,29 @@ TEST_F(AudioFormats, FilesCutShortConvertAsFarAsTheyGoWithAWarning) {
     const std::string counts =
         std::to_string(frames) + " of the " + std::to_string(announced) + " frames ";
     EXPECT_NE(warning.find("after " + counts), std::string::npos) << warning;
+    // Where the decoder stops on damage, its reason follows the announced count.
+    EXPECT_TRUE(warning.find(counts + "it announces;") != std::string::npos ||
+                warning.find(counts + "the file announces (") != std::string::npos)
+        << warning;
     EXPECT_TRUE(warning.ends_with("; converted as far as it goes")) << warning;
     EXPECT_NEAR(static_cast<double>(out.samples.size()), frames * 8000 / rate, 1.0);
   }
+  // Cut inside its first frame, a file has nothing to convert: refused, with
+  // the decoder's reason. (FLAC: "fLaC", then blocks of metadata, each a
+  // byte whose top bit marks the last, a 24-bit size and the size's bytes.)
+  const std::string flac = testing_support::read_file(encode("first.flac", "sox \"$IN\" \"$OUT\""));
+  std::size_t frameAt = 4;
+  for (bool last = false; !last && frameAt + 4 <= flac.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(flac[frameAt + i]); };
+    last = (byte(0) & 0x80) != 0;
+    frameAt += 4 + (std::size_t{byte(1)} << 16 | std::size_t{byte(2)} << 8 | byte(3));
+  }
+  ASSERT_LT(frameAt + 100, flac.size());
+  const RefusalCase firstFrame[] = {
+      {"FLAC cut in its first frame", flac.substr(0, frameAt + 100),
+       "damaged or cut short after 0 frames: flac decoder lost sync"},
+  };
+  expect_refusals(firstFrame);
 }
 
 TEST_F(AudioFormats, UntaggedMp3ConvertsALittleLonger) {
@@ -204,7 +225,7 @@ std::size_t id3v2_length(std::string_view file) {
   return 10 + size;
 }
 
-enum class Stray { None, First, AfterTag };
+enum class Stray { None, First, AfterTag, Middle };
 
 struct MpegShapeCase {
   const char* name;
@@ -217,6 +238,16 @@ struct MpegShapeCase {
 
 using namespace std::string_view_literals;
 const std::string kZeros(4096, '\0');
+
+// An ID3v2.3 tag of `size` bytes of `fill` after its header.
+std::string id3v2_tag(std::size_t size, char fill) {
+  std::string tag("ID3\x03\x00\x00", 6);
+  for (int shift = 21; shift >= 0; shift -= 7) tag += static_cast<char>((size >> shift) & 0x7f);
+  return tag + std::string(size, fill);
+}
+// As taggers leave them: an old tag, then a new one holding a picture
+// larger than the 64 KiB searched past a tag for the first frame.
+const std::string kTwoTags = id3v2_tag(100, '\0') + id3v2_tag(70000, '\1');
 const MpegShapeCase kMpegShapes[] = {
     {"one zero byte before lame's first frame", "clean.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"",
      Stray::First, "\0"sv, "MP3"},
@@ -226,8 +257,24 @@ const MpegShapeCase kMpegShapes[] = {
     {"4 KiB of zeros after the ID3v2 tag", "clean.mp3",
      "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -b:a 128k \"$OUT\"", Stray::AfterTag,
      kZeros, "MP3"},
+    {"two ID3v2 tags before lame's first frame", "clean.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"",
+     Stray::First, kTwoTags, "MP3"},
+    // Fewer frames than make a run: they end the file exactly.
+    {"one zero byte before 50 ms of MP3", "clean.mp3",
+     "sox \"$IN\" -t wav - trim 0 0.05 2>/dev/null | lame --quiet -b 64 - \"$OUT\"", Stray::First,
+     "\0"sv, "MP3"},
+    // Damage the decoder skips to the next frame, however long.
+    {"4 KiB of zeros in the middle of the frames", "clean.mp3",
+     "lame --quiet -b 64 \"$IN\" \"$OUT\"", Stray::Middle, kZeros, "MP3"},
     {"a stray byte before layer II", "clean.mp2",
      "ffmpeg -loglevel error -i \"$IN\" -c:a mp2 -f mp2 \"$OUT\"", Stray::First, "\x55"sv, "MP2"},
+    // No encoder here writes layer I: 60 frames of silence (MPEG-2, 32 kbit/s,
+    // 22050 Hz, mono), 68 bytes each, every third padded by a slot of 4.
+    {"a stray byte before layer I", "clean.mp1",
+     "for k in $(seq 0 59); do if [ $((k % 3)) = 1 ]; then printf '\\377\\367\\022\\300'; "
+     "head -c 68 /dev/zero; else printf '\\377\\367\\020\\300'; head -c 64 /dev/zero; fi; "
+     "done > \"$OUT\"",
+     Stray::First, "\x55"sv, "MP1"},
     {"MP3 in WAV (format 0x55)", "clean.wav",
      "ffmpeg -loglevel error -i \"$IN\" -c:a libmp3lame -f wav \"$OUT\"", Stray::None, ""sv,
      "MP3 in WAV"},
@@ -252,7 +299,9 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     fs::remove(dir_ / c.file);
     const fs::path clean = encode(c.file, c.make);
     std::string bytes = testing_support::read_file(clean);
-    const std::size_t at = c.where == Stray::AfterTag ? id3v2_length(bytes) : 0;
+    const std::size_t at = c.where == Stray::AfterTag ? id3v2_length(bytes)
+                           : c.where == Stray::Middle ? bytes.size() / 2
+                                                      : 0;
     if (c.where == Stray::AfterTag) {
       ASSERT_TRUE(bytes.starts_with("ID3"));
     }
@@ -260,7 +309,8 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     const fs::path file = dir_ / "shaped";
     testing_support::write_file(file, bytes);
 
-    const std::uint64_t expected = ffmpeg_frames(clean);
+    // Damage in the middle costs the frames it hits: ffmpeg's of the damaged file.
+    const std::uint64_t expected = ffmpeg_frames(c.where == Stray::Middle ? file : clean);
     const std::string refusal = refusal_for_path(file.string(), options);
     EXPECT_EQ(refusal, "");
     if (!refusal.empty()) continue;
@@ -277,11 +327,38 @@ TEST_F(AudioFormats, MpegAfterStrayBytesOrInsideAWavDecodesAsFfmpegDecodesIt) {
     const Prepared fromMemory = prepare_bytes(bytes, options);
     EXPECT_EQ(fromMemory.facts.inputFrames, out.facts.inputFrames);
     EXPECT_EQ(fromMemory.samples, out.samples);
-    if (c.where != Stray::None) {
+    if (c.where == Stray::First || c.where == Stray::AfterTag) {
       EXPECT_EQ(prepare_path(clean, options).samples, out.samples)
           << "the stray bytes change nothing";
     }
   }
+}
+
+// MPEG frames inside a file of another format are its samples: a WAV whose
+// 8-bit samples are the bytes of an MP3 is read as the WAV it is.
+TEST_F(AudioFormats, MpegFramesInsideAnotherFormatAreItsSamples) {
+  REQUIRE_TOOL("lame", "lame");
+  const fs::path mp3 = encode("inside.mp3", "lame --quiet -b 64 \"$IN\" \"$OUT\"");
+  const fs::path wav = dir_ / "holding.wav";
+  shell("sox -t u8 -r 8000 -c 1 " + quoted(mp3) + " " + quoted(wav));
+  const Prepared out = prepare_path(wav);
+  EXPECT_EQ(out.facts.formatName, "WAV 8-bit");
+  EXPECT_EQ(out.facts.inputFrames, std::stoull(shell("soxi -s " + quoted(wav))));
+}
+
+// A writer that never came back to count its frames leaves 0 in the fact
+// chunk: that is no length. The blocks hold the frames, as ffmpeg reads them.
+TEST_F(AudioFormats, AFactCountOf0IsNoLength) {
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  const fs::path ima = encode("ima.wav", "sox \"$IN\" -e ima-adpcm \"$OUT\"");
+  std::string bytes = testing_support::read_file(ima);
+  const std::size_t fact = bytes.find("fact");
+  ASSERT_NE(fact, std::string::npos);
+  bytes.replace(fact + 8, 4, std::string(4, '\0'));
+  testing_support::write_file(ima, bytes);
+  const Prepared out = prepare_path(ima);
+  EXPECT_EQ(out.facts.inputFrames, ffmpeg_frames(ima));
+  EXPECT_EQ(out.facts.lengthWarning, "");
 }
 
 // How far the MP3 decoding moves a sound: the lag, in samples at 8 kHz,
