@@ -255,9 +255,9 @@ fetch_source() {
              "$apt_dir/sources.list" | sort -u)
   for suite in "" $suites; do
     rm -f "$dir.part"/*
-    local spec="$pkg=$ver"
-    [ -n "$suite" ] && spec="$pkg/$suite"
-    if (cd "$dir.part" && apt_private apt-get -q source --download-only "${sandbox[@]}" "$spec") \
+    local wanted="$pkg=$ver"
+    [ -n "$suite" ] && wanted="$pkg/$suite"
+    if (cd "$dir.part" && apt_private apt-get -q source --download-only "${sandbox[@]}" "$wanted") \
          >> "$work/logs/fetch.log" 2>&1 &&
        [ -f "$dir.part/${pkg}_${ver#*:}.dsc" ]; then
       ok=1
