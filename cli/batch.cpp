@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -83,8 +84,7 @@ Result<void> check_folders(const CommandLine& line) {
 Result<void> claim_outputs(std::set<std::string>& written, const SoundJob& job) {
   for (const std::string* path : {&job.header, &job.preview}) {
     if (path->empty()) continue;
-    const std::string spelled =
-        *path == kStandardOutput ? *path : fs::absolute(*path).lexically_normal().string();
+    const std::string spelled = *path == kStandardOutput ? *path : spelled_whole(*path);
     if (!written.insert(spelled).second) {
       return Failure{"its output " + shown_output(*path) +
                      " is another output of this run; convert it in a run of its own, "
@@ -115,24 +115,31 @@ Result<void> check_arrays_apart(const std::vector<SoundJob>& jobs) {
   return {};
 }
 
+// Whether a header or a preview goes to standard output: the run's lines go
+// to standard error then.
+bool writes_to_standard_output(const std::vector<SoundJob>& jobs) {
+  return std::any_of(jobs.begin(), jobs.end(), [](const SoundJob& job) {
+    return job.header == kStandardOutput || job.preview == kStandardOutput;
+  });
+}
+
 // Each input's job, once the outputs the run would make are known to be
 // usable: checked before anything is decoded, as mistakes in the options.
 Result<std::vector<SoundJob>> plan_jobs(const CommandLine& line) {
   if (Result<void> folders = check_folders(line); !folders) return folders.failure();
   std::vector<SoundJob> jobs;
   std::vector<PlannedOutput> outputs;
-  bool toStandardOutput = false;
   for (const std::string& input : line.files) {
     jobs.push_back(job_for(line, input));
     const SoundJob& job = jobs.back();
     outputs.push_back({job.header, "header", input});
     outputs.push_back({job.preview, "preview", input});
-    toStandardOutput =
-        toStandardOutput || job.header == kStandardOutput || job.preview == kStandardOutput;
   }
   // The run's lines go to standard output when no output does: redirected
   // into an input (1<>door.wav), they would overwrite it.
-  if (!toStandardOutput) outputs.push_back({kStandardOutput, "report lines", "this run"});
+  if (!writes_to_standard_output(jobs)) {
+    outputs.push_back({kStandardOutput, "report lines", "this run"});
+  }
   if (Result<void> kept = check_no_input_replaced(outputs, line.files); !kept) {
     return kept.failure();
   }
@@ -222,11 +229,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
     report_reason("wavtoh", jobs.reason());
     return 2;
   }
-  bool toStandardOutput = false;
-  for (const SoundJob& job : *jobs) {
-    toStandardOutput =
-        toStandardOutput || job.header == kStandardOutput || job.preview == kStandardOutput;
-  }
+  const bool toStandardOutput = writes_to_standard_output(*jobs);
   // An output on standard output leaves it to that output: the lines about
   // the run go to standard error instead.
   TextWriter errors(stderr, "standard error", Encoding::Utf8);  // raw bytes only

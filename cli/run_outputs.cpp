@@ -91,14 +91,13 @@ std::optional<FileIdentity> output_identity(const std::string& output) {
   return output == "-" ? standard_output() : identity_of(output);
 }
 
-// The name as one file, for names of files that are not there yet.
+}  // namespace
+
 std::string spelled_whole(const std::string& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
   return error ? path : absolute.lexically_normal().string();
 }
-
-}  // namespace
 
 std::string output_destination(const std::string& path) {
   if (path == "-") return path;

@@ -12,6 +12,10 @@
 // /proc/self/fd/1, the file standard output is redirected to), else `path`.
 std::string output_destination(const std::string& path);
 
+// A name as one file, absolute and without "." and "..": the same for
+// ./x and ../d/x, also for files that are not there yet.
+std::string spelled_whole(const std::string& path);
+
 // How an output is named in messages: "standard output" for "-".
 std::string shown_output(const std::string& path);
 
