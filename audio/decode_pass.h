@@ -11,7 +11,7 @@ struct MonoSignal {
   Spool<float> samples;
   std::uint64_t inputFrames = 0;
   DecodedLength length;  // inputFrames against what the file announced
-  float peak = 0;  // largest magnitude
+  float peak = 0;        // largest magnitude
   // Every sample is exactly one of the 256 8-bit levels (an 8-bit sound kept
   // at its rate): such a sound needs no dither to stay as it is.
   bool onLevels = true;

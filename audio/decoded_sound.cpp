@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "audio/prepare_from_signal.h"
 #include "audio/audio_backend.h"
+#include "audio/prepare_from_signal.h"
 #include "audio/sound_error.h"
 
 namespace {

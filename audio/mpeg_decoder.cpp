@@ -154,9 +154,9 @@ MpegDecoder::~MpegDecoder() = default;
 // as other decoders leave them. More than a second of them in a row is no
 // damage but a stream of another rate joined on, which one rate cannot hold.
 void MpegDecoder::throw_stopped() const {
-  throw DecoderStopped("damaged or cut short after " + std::to_string(framesRead_) +
-                           " frames: " + stopped_,
-                       stopped_);
+  throw DecoderStopped(
+      "damaged or cut short after " + std::to_string(framesRead_) + " frames: " + stopped_,
+      stopped_);
 }
 
 std::size_t MpegDecoder::read_frames(std::span<float> samples) {

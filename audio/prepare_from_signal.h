@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/decode_pass.h"
-#include "audio/prepared_sound.h"
 #include "audio/input_format.h"
+#include "audio/prepared_sound.h"
 #include "audio/sound_options.h"
 
 // The second half of prepare_sound: `signal`, already at options.rate, made

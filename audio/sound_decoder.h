@@ -47,7 +47,7 @@ class SoundDecoder {
   static SoundDecoder open_view(std::unique_ptr<View> view);
 
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<View> view_;    // what both decoders read through
+  std::unique_ptr<View> view_;  // what both decoders read through
   std::unique_ptr<MpegDecoder> mpeg_;
   InputFormat format_;
   std::uint64_t lastFrame_;  // frames past it are a codec's padding

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cheader/header_file.h"
 #include "cheader/far_pieces.h"
+#include "cheader/header_file.h"
 #include "cheader/sound_header.h"
 #include "textout/texts.h"
 

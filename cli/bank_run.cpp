@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_outputs.h"
-#include "cli/sound_summary.h"
-#include "cli/convert_bank.h"
 #include "cheader/identifiers.h"
 #include "cheader/sound_header.h"
+#include "cli/convert_bank.h"
+#include "cli/run_outputs.h"
+#include "cli/sound_summary.h"
 #include "textout/diagnostics.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "cli/bank_run.h"
-#include "cli/run_outputs.h"
-#include "cli/sound_summary.h"
 #include "audio/decoded_sound.h"
+#include "cheader/identifiers.h"
+#include "cheader/sound_header.h"
+#include "cli/bank_run.h"
 #include "cli/convert_sound.h"
 #include "cli/fit_choice.h"
 #include "cli/fit_sound.h"
-#include "cheader/identifiers.h"
-#include "cheader/sound_header.h"
+#include "cli/run_outputs.h"
+#include "cli/sound_summary.h"
 #include "textout/diagnostics.h"
 
 namespace {

@@ -88,8 +88,8 @@ void run_memory_conversion_harness(const std::uint8_t* data, std::size_t size) {
     const std::uint64_t headerBefore = header.bytes_written();
     const std::uint64_t plotBefore = plot.bytes_written();
     InputFile input(stream);
-    const InputConversion result = convert_input(input, names, variant,
-                                                 {header, lab ? &plot : nullptr}, console, &keep);
+    const InputConversion result =
+        convert_input(input, names, variant, {header, lab ? &plot : nullptr}, console, &keep);
     std::fclose(stream);
     check_growth(console.bytes_written() - consoleBefore, 0, 0);
     check_growth(header.bytes_written() - headerBefore, kHeaderBytesPerInputByte, size);

@@ -1,10 +1,10 @@
 // libFuzzer entry: arbitrary bytes as the WAV input of both conversions and
 // the codec. Runs in a private temporary folder.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "fuzz/conversion_harness.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "cheader/sample_stream.h"
 #include "prompt/input_file.h"
 #include "prompt/typed_path.h"
-#include "cheader/sample_stream.h"
 #include "textout/text_writer.h"
 
 // What the two tools' conversions differ in. wavtoh uses kPlainVariant;

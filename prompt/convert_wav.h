@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "prompt/convert_input.h"
 #include "cheader/sample_stream.h"
+#include "prompt/convert_input.h"
 #include "textout/text_writer.h"
 
 struct ConvertResult {

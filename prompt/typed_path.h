@@ -34,4 +34,3 @@ struct ConversionNames {
 };
 
 ConversionNames derive_names(const std::string& typedPath);
-
