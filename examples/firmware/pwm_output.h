@@ -10,9 +10,9 @@
  * are has not been checked, and a wrong pin plays nothing.
  *
  * Timer0 runs fast PWM with no prescaler, F_CPU / 256 (62.5 kHz at 16 MHz,
- * 31.25 kHz at 8 MHz), far above the sound. Timer1 counts F_CPU / 8000
- * cycles and raises TIMER1_COMPA_vect, 8000 times a second (or F_CPU / rate
- * cycles, to the nearest, for a sound of another rate, from 1000 Hz up). Wire the pin
+ * 31.25 kHz at 8 MHz), far above the sound. Timer1, the sample clock, counts
+ * F_CPU / rate cycles (to the nearest whole cycle) and raises
+ * TIMER1_COMPA_vect once a sample: start_sample_clock_at(rate). Wire the pin
  * through an RC low-pass (4.7 kOhm and 10 nF, about 3.4 kHz) to an amplifier
  * and the speaker.
  */
@@ -22,8 +22,10 @@
 #include <avr/io.h>
 #include <stdint.h>
 
-/* The rate wavtoh's headers are made for: samples a second. */
-#define SAMPLE_RATE 8000UL
+#ifndef F_CPU
+#error "F_CPU must be the chip's clock in Hz (-DF_CPU=16000000UL): the sample clock counts its cycles"
+#endif
+
 /* The middle of 8-bit unsigned sound: silence. */
 #define REST 128
 
@@ -56,6 +58,18 @@ static inline void start_pwm_output(void) {
 #error "pwm_output.h knows the output pin of the ATmega328P, ATmega2560 and ATmega16 only (-mmcu=atmega328p, atmega2560 or atmega16)"
 #endif
 
+/* The sample clock's period for `rate` samples a second: F_CPU / rate
+ * cycles, to the nearest. Timer1 counts up to 65536 cycles (no prescaler). */
+#define SAMPLE_PERIOD(rate) ((F_CPU + (rate) / 2) / (rate))
+#define SAMPLE_PERIOD_MAX 65536UL
+/* Whether that period plays `rate` within 0.5 %:
+ * |F_CPU - rate * period| <= rate * period / 200. Usable in #if. */
+#define SAMPLE_CLOCK_WITHIN(rate)                                                  \
+  ((F_CPU > SAMPLE_PERIOD(rate) * (rate) ? F_CPU - SAMPLE_PERIOD(rate) * (rate)    \
+                                         : SAMPLE_PERIOD(rate) * (rate) - F_CPU) * \
+       200 <=                                                                      \
+   SAMPLE_PERIOD(rate) * (rate))
+
 /* Timer1 may be running already: the Arduino core starts it as a PWM timer,
  * where OCR1A takes a new value only at the end of a period and a compare
  * flag may be pending. So it is stopped and set up from scratch, and the
@@ -64,14 +78,11 @@ static inline void start_sample_clock_at(uint32_t rate) {
   TCCR1B = 0;
   TCCR1A = 0;
   TCNT1 = 0;
-  OCR1A = (uint16_t)((F_CPU + rate / 2) / rate - 1); /* the nearest whole period */
+  OCR1A = (uint16_t)(SAMPLE_PERIOD(rate) - 1); /* counts 0 to OCR1A */
   SAMPLE_CLOCK_FLAGS = _BV(OCF1A); /* writing 1 clears the flag */
   SAMPLE_CLOCK_MASK |= _BV(OCIE1A);
   TCCR1B = _BV(WGM12) | _BV(CS10); /* CTC, no prescaler */
 }
-
-/* At SAMPLE_RATE, the rate of the players of one sound. */
-static inline void start_sample_clock(void) { start_sample_clock_at(SAMPLE_RATE); }
 
 static inline void stop_sample_clock(void) { SAMPLE_CLOCK_MASK &= (uint8_t)~_BV(OCIE1A); }
 

@@ -51,8 +51,9 @@ struct Chip {
 const Chip kChips[] = {{"-mmcu=atmega328p -DF_CPU=16000000UL", kAtmega328p},
                        {"-mmcu=atmega16 -DF_CPU=8000000UL", kAtmega16}};
 
-// The player's macros for the test's own header, sound.h.
-constexpr const char* kOwnHeader = "-DSOUND_HEADER='\"sound.h\"' -DSOUND=sound";
+// The player's macros for the test's own header, sound.h, which has no
+// constants of wavtoh's: its rate is given.
+constexpr const char* kOwnHeader = "-DSOUND_HEADER='\"sound.h\"' -DSOUND=sound -DSOUND_RATE=8000";
 
 // Builds the player for the header in `dir`, as the Makefile builds it for
 // adpcmlab's codes, with the header named by `defines`.
@@ -150,9 +151,9 @@ TEST(FirmwareSearchCodes, SpeechPlaysFromTheStartItsHeaderGives) {
 
 namespace {
 
-// wavtoh --codec adpcm writes a header the player takes as it is: its
-// constants become the player's macros on the command line, and the chip
-// plays exactly wavtoh's --preview.
+// wavtoh --codec adpcm writes a header the player takes as it is: named
+// with the prefix of its constants, it gives the player its rate, length
+// and start, and the chip plays exactly wavtoh's --preview.
 TEST(FirmwareSearchCodes, WavtohsAdpcmHeaderPlaysAsItsPreview) {
   REQUIRE_AVR_TOOLS();
   REQUIRE_TOOL("espeak-ng", "espeak-ng");
@@ -166,8 +167,7 @@ TEST(FirmwareSearchCodes, WavtohsAdpcmHeaderPlaysAsItsPreview) {
   const Bytes heard = u8_samples_of(dir / "heard.wav");
   ASSERT_GT(heard.size(), 4000u);
   const std::string defines =
-      "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door -DSOUND_SAMPLES=WAV_DOOR_LENGTH "
-      "-DSOUND_START_PRED=WAV_DOOR_START_PRED -DSOUND_START_INDEX=WAV_DOOR_START_INDEX";
+      "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door -DSOUND_PREFIX=WAV_DOOR";
   const std::string header = read_file(dir / "wav_door.h");
   const auto constant = [&header](const std::string& name) {
     return std::stoi(

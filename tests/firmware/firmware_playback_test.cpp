@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,16 @@ struct Timing {
   double meanInterval;
 };
 
+// The sample clock's period for `rate`: F_CPU / rate cycles, to the nearest.
+std::int64_t period_of(const AvrTarget& target, std::uint32_t rate) {
+  return static_cast<std::int64_t>((target.frequency + rate / 2) / rate);
+}
+
 // Checks the values the firmware wrote, and that from the first sample on
-// they came exactly every F_CPU / 8000 cycles.
+// they came exactly every F_CPU / rate cycles (to the nearest cycle).
 Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target,
-                      const std::vector<std::uint8_t>& samples) {
+                      const std::vector<std::uint8_t>& samples,
+                      std::uint32_t rate = kSampleRate) {
   std::vector<std::uint8_t> expected{kRest};  // the output rests until the sound starts
   expected.insert(expected.end(), samples.begin(), samples.end());
   expected.push_back(kRest);  // and rests again after it
@@ -71,7 +78,7 @@ Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target
   // The duty cycle reaches the outside only through the compare unit's own pin.
   EXPECT_TRUE(playback.pwmPinIsOutput) << "the PWM pin is not an output on " << target.mcu;
 
-  const auto period = static_cast<std::int64_t>(target.frequency / kSampleRate);
+  const std::int64_t period = period_of(target, rate);
   Timing timing{0, 0.0};
   if (playback.writes.size() < 3) return timing;
   const auto first = static_cast<std::int64_t>(playback.writes[1].cycle);
@@ -89,9 +96,11 @@ Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target
   return timing;
 }
 
-std::uint64_t cycles_to_play(const AvrTarget& target, std::size_t samples) {
+std::uint64_t cycles_to_play(const AvrTarget& target, std::size_t samples,
+                             std::uint32_t rate = kSampleRate) {
   // The sound, the two rest values and a tenth of a second more.
-  return (samples + 3) * (target.frequency / kSampleRate) + target.frequency / 10;
+  return (samples + 3) * static_cast<std::uint64_t>(period_of(target, rate)) +
+         target.frequency / 10;
 }
 
 struct Player {
@@ -99,28 +108,43 @@ struct Player {
   AvrTarget target;
 };
 
-// Runs each player of raw samples built into `out` and checks that it plays
-// `samples`.
-void check_raw_players(const fs::path& out, const std::vector<std::uint8_t>& samples) {
-  for (const Player& p : {Player{"pwm_player-atmega328p.elf", kAtmega328p},
-                          Player{"pwm_player-atmega16.elf", kAtmega16},
-                          Player{"pwm_player-atmega2560.elf", kAtmega2560},
-                          Player{"arduino-atmega328p.elf", kAtmega328p}}) {
+const Player kRawPlayers[] = {{"pwm_player-atmega328p.elf", kAtmega328p},
+                              {"pwm_player-atmega16.elf", kAtmega16},
+                              {"pwm_player-atmega2560.elf", kAtmega2560},
+                              {"arduino-atmega328p.elf", kAtmega328p}};
+
+// Runs each of `players`, built into `out`, and checks that it plays
+// `samples` at `rate`; returns the worst interrupt, in cycles.
+std::uint64_t check_players(const fs::path& out, std::span<const Player> players,
+                            const std::vector<std::uint8_t>& samples,
+                            std::uint32_t rate = kSampleRate) {
+  std::uint64_t worstInterrupt = 0;
+  for (const Player& p : players) {
     SCOPED_TRACE(p.image);
-    const SimulatedPlayback playback =
-        simulate((out / p.image).string(), p.target, cycles_to_play(p.target, samples.size()));
-    const Timing timing = check_playback(playback, p.target, samples);
-    std::printf("%s: %zu samples, worst lateness %lld cycles, mean interval %.4f cycles\n", p.image,
-                samples.size(), static_cast<long long>(timing.worstLateness), timing.meanInterval);
+    const SimulatedPlayback playback = simulate((out / p.image).string(), p.target,
+                                                cycles_to_play(p.target, samples.size(), rate));
+    const Timing timing = check_playback(playback, p.target, samples, rate);
+    for (std::uint64_t c : playback.interruptCycles) worstInterrupt = std::max(worstInterrupt, c);
+    std::printf("%s: %zu samples at %u Hz, worst lateness %lld cycles, mean interval %.4f cycles\n",
+                p.image, samples.size(), rate, static_cast<long long>(timing.worstLateness),
+                timing.meanInterval);
   }
+  return worstInterrupt;
 }
 
-void check_every_player(const fs::path& sound) {
+// Runs each player of raw samples built into `out` and checks that it plays
+// `samples`.
+void check_raw_players(const fs::path& out, const std::vector<std::uint8_t>& samples,
+                       std::uint32_t rate = kSampleRate) {
+  check_players(out, kRawPlayers, samples, rate);
+}
+
+void check_every_player(const fs::path& sound, std::uint32_t rate = kSampleRate) {
   TempDir out;
   build_players(sound, out.path());
   const std::vector<std::uint8_t> samples = bytes_of(shell("sox " + quoted(sound) + " -t u8 -"));
   ASSERT_FALSE(samples.empty());
-  check_raw_players(out.path(), samples);
+  check_raw_players(out.path(), samples, rate);
 
   // The ADPCM player decodes on the chip what adpcmlab decoded on the host:
   // every sample whose code is stored (an odd last sample has none).
@@ -131,15 +155,15 @@ void check_every_player(const fs::path& sound) {
   for (const Player& p : {Player{"adpcm_player-atmega328p.elf", kAtmega328p},
                           Player{"adpcm_player-atmega16.elf", kAtmega16}}) {
     SCOPED_TRACE(p.image);
-    const SimulatedPlayback playback =
-        simulate((out / p.image).string(), p.target, cycles_to_play(p.target, samples.size()));
-    check_playback(playback, p.target, decoded);
+    const SimulatedPlayback playback = simulate((out / p.image).string(), p.target,
+                                                cycles_to_play(p.target, samples.size(), rate));
+    check_playback(playback, p.target, decoded, rate);
     ASSERT_FALSE(playback.interruptCycles.empty());
     const std::uint64_t worst =
         *std::max_element(playback.interruptCycles.begin(), playback.interruptCycles.end());
     std::uint64_t total = 0;
     for (std::uint64_t c : playback.interruptCycles) total += c;
-    const std::uint64_t period = p.target.frequency / kSampleRate;
+    const auto period = static_cast<std::uint64_t>(period_of(p.target, rate));
     std::printf("%s: cycles per decoded sample, worst %llu, mean %.1f, of %llu\n", p.image,
                 static_cast<unsigned long long>(worst),
                 static_cast<double>(total) / static_cast<double>(playback.interruptCycles.size()),
@@ -416,6 +440,233 @@ TEST(FirmwarePlayback, ExampleBankMadeByTheCMakeRulesPlaysAndFollowsItsSounds) {
   ASSERT_EQ(sounds[0].samples.size(), 4000u);
   EXPECT_NE(shell(rebuild).find("Making the sound bank sounds.h"), std::string::npos);
   check_played();
+}
+
+}  // namespace
+
+namespace {
+
+// What the chip must play of a sound: wavtoh's --preview of it, at its rate.
+PlayedSound preview_of(const fs::path& preview) {
+  return {bytes_of(shell("sox " + quoted(preview) + " -t u8 -")),
+          static_cast<std::uint32_t>(std::stoul(shell("soxi -r " + quoted(preview))))};
+}
+
+// The images a build of the example Makefile left in `out`.
+std::vector<std::string> images_in(const fs::path& out) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    if (entry.path().extension() == ".elf") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A sound made in `dir` with `options`, built by the example Makefile into
+// `out` from its header as it is: exactly `players` are built, and each
+// plays the preview sample for sample on the grid of the preview's rate,
+// which is `rate`. The images of an earlier sound in `out` are removed first
+// (the Arduino core built there stays).
+void check_header_plays(const fs::path& dir, const fs::path& out,
+                        const std::vector<std::string>& options, std::uint32_t rate,
+                        std::span<const Player> players) {
+  RunOptions run;
+  run.arguments = {"-q", "--name", "wav_sound", "--preview", "heard.wav"};
+  run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+  const RunResult made = run_program(kWavtoh.path, dir, "", run);
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  const PlayedSound sound = preview_of(dir / "heard.wav");
+  ASSERT_EQ(sound.rate, rate);
+
+  for (const std::string& image : images_in(out)) fs::remove(out / image);
+  shell("make -s -j2 -C " + quoted(fs::path(FIRMWARE_DIR)) + " OUT=" + quoted(out) +
+        " HEADER_FILE=" + quoted(dir / "wav_sound.h") + " ARRAY=wav_sound 2>&1");
+  std::vector<std::string> expected;
+  for (const Player& p : players) expected.emplace_back(p.image);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(images_in(out), expected);
+  const std::uint64_t worstInterrupt = check_players(out, players, sound.samples, rate);
+  std::printf("worst interrupt: %llu cycles\n", static_cast<unsigned long long>(worstInterrupt));
+  std::fflush(stdout);  // before the next run forks
+}
+
+const Player kAdpcmPlayers[] = {{"adpcm_player-atmega328p.elf", kAtmega328p},
+                                {"adpcm_player-atmega16.elf", kAtmega16},
+                                {"arduino-atmega328p.elf", kAtmega328p}};
+
+// The players take the rate and the codec from the header: a sound made at
+// 6, 11.025 or 16 kHz, raw or as 4-bit codes, in either style, plays as its
+// preview at that rate on every player that the Makefile builds for it.
+TEST(FirmwarePlayback, PlayersPlayAHeaderAtItsOwnRateAndCodec) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  // A sweep with noise, 44.1 kHz stereo: every rate resamples it.
+  shell("sox -n -r 44100 -c 2 -b 16 " + quoted(dir / "sweep.wav") +
+        " synth 0.3 sine 200-3000 synth 0.3 whitenoise amod 0.3 2>&1");
+  struct Case {
+    std::uint32_t rate;
+    const char* codec;
+    const char* style;
+    std::span<const Player> players;
+  };
+  const Case cases[] = {
+      {6000, "raw", "flash", kRawPlayers},        {6000, "adpcm", "avr-gcc", kAdpcmPlayers},
+      {11025, "raw", "avr-gcc", kRawPlayers},     {11025, "adpcm", "flash", kAdpcmPlayers},
+      {16000, "raw", "flash", kRawPlayers},       {16000, "adpcm", "avr-gcc", kAdpcmPlayers},
+  };
+  TempDir out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + c.codec + ", " + c.style);
+    check_header_plays(dir.path(), out.path(),
+                       {"--rate", std::to_string(c.rate), "--codec", c.codec, "--style", c.style,
+                        "sweep.wav"},
+                       c.rate, c.players);
+  }
+}
+
+// More than 65535 samples, in far pieces on the ATmega2560, at a rate of
+// their own: raw samples (71663 bytes at 11025 Hz), and 4-bit codes at
+// 37000 Hz, near the most adpcm_player takes from far pieces at 16 MHz (a
+// sample of 432 cycles; it asks for 430), still on time.
+TEST(FirmwarePlayback, MoreThan65535SamplesPlayFromFarPiecesAtTheirRate) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("sox -n -r 22050 -c 1 -b 16 " + quoted(dir / "long.wav") +
+        " synth 6.5 sine 100-3000 synth 6.5 whitenoise amod 0.3 2>&1");
+  const Player rawFar[] = {{"pwm_player-atmega2560.elf", kAtmega2560}};
+  const Player adpcmFar[] = {{"adpcm_player-atmega2560.elf", kAtmega2560}};
+  TempDir out;
+  check_header_plays(dir.path(), out.path(), {"--rate", "11025", "--style", "avr-gcc", "long.wav"},
+                     11025, rawFar);
+  EXPECT_NE(read_file(dir / "wav_sound.h").find("#define WAV_SOUND_LENGTH 71663"),
+            std::string::npos);
+  check_header_plays(dir.path(), out.path(),
+                     {"--rate", "37000", "--codec", "adpcm", "--style", "avr-gcc", "long.wav"},
+                     37000, adpcmFar);
+  const std::string header = read_file(dir / "wav_sound.h");
+  EXPECT_NE(header.find("#define WAV_SOUND_LENGTH 240500"), std::string::npos);
+  EXPECT_NE(header.find("#define WAV_SOUND_FAR 1"), std::string::npos);
+}
+
+// The prompt's header keeps a WAV file's samples at the file's rate, which
+// only its comment block gives: the Makefile reads it there, and every
+// player, adpcmlab's codes included, plays the file at 11025 Hz.
+TEST(FirmwarePlayback, PromptHeaderOfAnotherRatePlaysAtTheFilesRate) {
+  REQUIRE_FIRMWARE_TOOLS();
+  TempDir dir;
+  const fs::path sound = dir / "bell.wav";
+  shell("sox -n -r 11025 -c 1 -b 8 -e unsigned-integer " + quoted(sound) +
+        " synth 0.4 sine 300-2000 synth 0.4 whitenoise amod 0.3 2>&1");
+  check_every_player(sound, 11025);
+}
+
+}  // namespace
+
+namespace {
+
+// The macros that name a header wavtoh's command line made: its file, its
+// array and the prefix of its constants.
+std::string named(const std::string& array) {
+  std::string prefix = array;
+  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "-DSOUND_HEADER='\"" + array + ".h\"' -DSOUND=" + array + " -DSOUND_PREFIX=" + prefix;
+}
+
+// A player and a header it cannot play: the build stops with a message that
+// says why, instead of an image that plays at the wrong speed or plays noise.
+TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("cd " + quoted(dir.path()) +
+        " && sox -n -r 8000 -c 1 -b 8 -e unsigned-integer door.wav synth 0.2 sine 440 2>&1"
+        " && sox -n -r 22050 -c 1 -b 16 long.wav synth 1.8 sine 100-3000 2>&1");
+  const auto make = [&dir](const std::string& array, const std::string& options,
+                           const char* sound) {
+    shell("cd " + quoted(dir.path()) + " && " + quoted(fs::path(kWavtoh.path)) + " -q --name " +
+          array + " " + options + " " + sound + " 2>&1");
+  };
+  make("wav_raw16k", "--rate 16000", "door.wav");
+  make("wav_raw11k", "--rate 11025", "door.wav");
+  make("wav_codes", "--codec adpcm", "door.wav");
+  make("wav_plain_c", "--style c", "door.wav");
+  make("wav_far", "--rate 22050 --style avr-gcc", "long.wav");                  // 39690 bytes
+  make("wav_far_codes", "--rate 38000 --codec adpcm --style avr-gcc", "long.wav");  // 34200
+  // Codes of a kind the players do not know: a codec's _BYTES, no _CODEC_ADPCM.
+  make("wav_unknown", "--codec adpcm", "door.wav");
+  std::string codes = read_file(dir / "wav_unknown.h");
+  codes.erase(codes.find("#define WAV_UNKNOWN_CODEC_ADPCM 1"), 33);
+  write_file(dir / "wav_unknown.h", codes);
+  // The prompt's header of door.wav: no constants, the samples at the file's rate.
+  shell("cd " + quoted(dir.path()) + " && echo door | " + quoted(fs::path(kWavtoh.path)) +
+        " > /dev/null");
+  const std::string prompt = "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door";
+
+  struct Refusal {
+    const char* player;  // pwm_player, adpcm_player or arduino (the sketch, as C++)
+    const char* chip;
+    const char* fCpu;
+    std::string defines;
+    const char* says;
+  };
+  const Refusal refusals[] = {
+      // An ATmega328P at 1 MHz, as it leaves the factory: 62.5 cycles a sample.
+      {"pwm_player", "atmega328p", "1000000UL", named("wav_raw16k"),
+       "cannot make the sound's rate within 0.5 % at this F_CPU"},
+      // 91 cycles a sample: fewer than the interrupt may take.
+      {"pwm_player", "atmega328p", "1000000UL", named("wav_raw11k"),
+       "too high for this player at this F_CPU"},
+      // 421 cycles a sample, from far pieces.
+      {"adpcm_player", "atmega2560", "16000000UL", named("wav_far_codes"),
+       "too high for this player at this F_CPU"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_codes"),
+       "4-bit ADPCM codes: pwm_player plays raw samples"},
+      {"adpcm_player", "atmega328p", "16000000UL", named("wav_raw16k"),
+       "raw samples: adpcm_player decodes 4-bit ADPCM codes"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_unknown"),
+       "a codec this player does not decode"},
+      {"arduino", "atmega328p", "16000000L", named("wav_unknown"),
+       "a codec this player does not decode"},
+      {"pwm_player", "atmega328p", "16000000UL", prompt, "the sound's rate is not known"},
+      // The constants given one by one, the rate forgotten.
+      {"adpcm_player", "atmega328p", "16000000UL",
+       "-DSOUND_HEADER='\"wav_codes.h\"' -DSOUND=wav_codes -DSOUND_SAMPLES=WAV_CODES_LENGTH "
+       "-DSOUND_START_PRED=WAV_CODES_START_PRED -DSOUND_START_INDEX=WAV_CODES_START_INDEX",
+       "the sound's rate is not known"},
+      {"pwm_player", "atmega328p", "16000000UL",
+       "-DSOUND_HEADER='\"wav_raw16k.h\"' -DSOUND=wav_raw16k -DSOUND_PREFIX=WAV_RAW16",
+       "the header defines no <SOUND_PREFIX>_RATE"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_raw16k") + " -DSOUND_RATE=8000",
+       "SOUND_RATE differs from the rate the header gives"},
+      {"pwm_player", "atmega328p", "16000000UL", prompt + " -DSOUND_RATE=200",
+       "too low for the sample clock at this F_CPU"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_plain_c"),
+       "the array is not in flash"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_far"),
+       "data in far pieces needs an AVR with more than 64 KiB of flash"},
+  };
+  const fs::path firmware = FIRMWARE_DIR;
+  const fs::path core = "/usr/share/arduino/hardware/arduino/avr";
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(std::string(r.player) + " " + r.chip + " " + r.fCpu + " " + r.defines);
+    std::string command = std::string(r.player) == "arduino"
+                              ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
+                                "-DARDUINO_ARCH_AVR -I" +
+                                    quoted(core / "cores" / "arduino") + " -I" +
+                                    quoted(core / "variants" / "standard") + " " +
+                                    quoted(firmware / "arduino" / "arduino.ino")
+                              : "avr-gcc -std=gnu11 " +
+                                    quoted(firmware / r.player / (std::string(r.player) + ".c"));
+    command += std::string(" -mmcu=") + r.chip + " -DF_CPU=" + r.fCpu +
+               " -Os -Wall -Wextra -Werror -c -o /dev/null -I" + quoted(firmware) + " -I" +
+               quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir.path()) + " " +
+               r.defines + " 2>&1; echo \"status $?\"";
+    const std::string output = shell(command);
+    EXPECT_EQ(output.find("status 0"), std::string::npos) << "it builds";
+    EXPECT_NE(output.find(r.says), std::string::npos) << output;
+  }
 }
 
 }  // namespace
