@@ -29,4 +29,9 @@ echo '#include "wav_chime.h"' > "$work/sounds.c"
 cmake -S "$work" -B "$work/build" > /dev/null && cmake --build "$work/build" > /dev/null
 printf 'include /usr/share/wavtoh/wavtoh.mk\nall: wav_chime.h\n' > "$work/Makefile"
 rm -f "$work/wav_chime.h" && make -s -C "$work" && test -s "$work/wav_chime.h"
+# Built where simavr is: the command that plays a firmware image, and its page.
+if [ -f /usr/include/simavr/sim_avr.h ]; then
+  /usr/bin/wavtoh-play-avr --help | grep -q '^usage: wavtoh-play-avr'
+  test -f /usr/share/man/man1/wavtoh-play-avr.1
+fi
 echo "the .deb installs, its tools convert the demo sound, and its build rules work"

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 // scripts/ install, build and package: --help must run none of it).
 std::vector<std::string> helpers() {
   std::vector<std::string> found = {MAKE_DEMO_WAV_EXE};
-#ifdef TRACE_FIRMWARE_EXE
-  found.push_back(TRACE_FIRMWARE_EXE);
+#ifdef PLAY_AVR_EXE
+  found.push_back(PLAY_AVR_EXE);
 #endif
 #ifdef ADPCM_SEARCH_GAIN_EXE
   found.push_back(ADPCM_SEARCH_GAIN_EXE);

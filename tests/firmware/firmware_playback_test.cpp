@@ -67,8 +67,7 @@ std::int64_t period_of(const AvrTarget& target, std::uint32_t rate) {
 // Checks the values the firmware wrote, and that from the first sample on
 // they came exactly every F_CPU / rate cycles (to the nearest cycle).
 Timing check_playback(const SimulatedPlayback& playback, const AvrTarget& target,
-                      const std::vector<std::uint8_t>& samples,
-                      std::uint32_t rate = kSampleRate) {
+                      const std::vector<std::uint8_t>& samples, std::uint32_t rate = kSampleRate) {
   std::vector<std::uint8_t> expected{kRest};  // the output rests until the sound starts
   expected.insert(expected.end(), samples.begin(), samples.end());
   expected.push_back(kRest);  // and rests again after it
@@ -511,17 +510,17 @@ TEST(FirmwarePlayback, PlayersPlayAHeaderAtItsOwnRateAndCodec) {
     std::span<const Player> players;
   };
   const Case cases[] = {
-      {6000, "raw", "flash", kRawPlayers},        {6000, "adpcm", "avr-gcc", kAdpcmPlayers},
-      {11025, "raw", "avr-gcc", kRawPlayers},     {11025, "adpcm", "flash", kAdpcmPlayers},
-      {16000, "raw", "flash", kRawPlayers},       {16000, "adpcm", "avr-gcc", kAdpcmPlayers},
+      {6000, "raw", "flash", kRawPlayers},    {6000, "adpcm", "avr-gcc", kAdpcmPlayers},
+      {11025, "raw", "avr-gcc", kRawPlayers}, {11025, "adpcm", "flash", kAdpcmPlayers},
+      {16000, "raw", "flash", kRawPlayers},   {16000, "adpcm", "avr-gcc", kAdpcmPlayers},
   };
   TempDir out;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + c.codec + ", " + c.style);
-    check_header_plays(dir.path(), out.path(),
-                       {"--rate", std::to_string(c.rate), "--codec", c.codec, "--style", c.style,
-                        "sweep.wav"},
-                       c.rate, c.players);
+    check_header_plays(
+        dir.path(), out.path(),
+        {"--rate", std::to_string(c.rate), "--codec", c.codec, "--style", c.style, "sweep.wav"},
+        c.rate, c.players);
   }
 }
 
@@ -592,7 +591,7 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
   make("wav_raw11k", "--rate 11025", "door.wav");
   make("wav_codes", "--codec adpcm", "door.wav");
   make("wav_plain_c", "--style c", "door.wav");
-  make("wav_far", "--rate 22050 --style avr-gcc", "long.wav");                  // 39690 bytes
+  make("wav_far", "--rate 22050 --style avr-gcc", "long.wav");                      // 39690 bytes
   make("wav_far_codes", "--rate 38000 --codec adpcm --style avr-gcc", "long.wav");  // 34200
   // Codes of a kind the players do not know: a codec's _BYTES, no _CODEC_ADPCM.
   make("wav_unknown", "--codec adpcm", "door.wav");
@@ -642,8 +641,7 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
        "SOUND_RATE differs from the rate the header gives"},
       {"pwm_player", "atmega328p", "16000000UL", prompt + " -DSOUND_RATE=200",
        "too low for the sample clock at this F_CPU"},
-      {"pwm_player", "atmega328p", "16000000UL", named("wav_plain_c"),
-       "the array is not in flash"},
+      {"pwm_player", "atmega328p", "16000000UL", named("wav_plain_c"), "the array is not in flash"},
       {"pwm_player", "atmega328p", "16000000UL", named("wav_far"),
        "data in far pieces needs an AVR with more than 64 KiB of flash"},
   };
@@ -651,14 +649,14 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
   const fs::path core = "/usr/share/arduino/hardware/arduino/avr";
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(std::string(r.player) + " " + r.chip + " " + r.fCpu + " " + r.defines);
-    std::string command = std::string(r.player) == "arduino"
-                              ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
-                                "-DARDUINO_ARCH_AVR -I" +
-                                    quoted(core / "cores" / "arduino") + " -I" +
-                                    quoted(core / "variants" / "standard") + " " +
-                                    quoted(firmware / "arduino" / "arduino.ino")
-                              : "avr-gcc -std=gnu11 " +
-                                    quoted(firmware / r.player / (std::string(r.player) + ".c"));
+    std::string command =
+        std::string(r.player) == "arduino"
+            ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
+              "-DARDUINO_ARCH_AVR -I" +
+                  quoted(core / "cores" / "arduino") + " -I" +
+                  quoted(core / "variants" / "standard") + " " +
+                  quoted(firmware / "arduino" / "arduino.ino")
+            : "avr-gcc -std=gnu11 " + quoted(firmware / r.player / (std::string(r.player) + ".c"));
     command += std::string(" -mmcu=") + r.chip + " -DF_CPU=" + r.fCpu +
                " -Os -Wall -Wextra -Werror -c -o /dev/null -I" + quoted(firmware) + " -I" +
                quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir.path()) + " " +
