@@ -10,6 +10,10 @@ deps=$(bash scripts/build-audio-deps.sh mingw64)
 cmake --preset windows -DWAVTOH_DEPS_PREFIX="$deps"
 cmake --build --preset windows
 cpack --preset windows-zip
+# The zip as a kit: unpacked into a fresh folder and a fresh Wine prefix, used
+# as its README-windows.txt says.
+WAVTOH_DEPS_PREFIX="$deps" bash tests/windows/kit.sh \
+  "build/packages/wavtoh-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)-windows-x86_64.zip"
 
 export WINEDEBUG=-all
 unset DISPLAY
