@@ -42,7 +42,7 @@ cleanup() {
   wineserver -w 2> /dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT; [ -z "${KIT_KEEP:-}" ] || trap - EXIT
+trap cleanup EXIT
 
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
@@ -91,7 +91,7 @@ echo "DLLs loaded from the kit: $(printf '%s\n' "${shipped[@]}" | sort | tr '\n'
 
 # Every file the kit must hold: where the file has a source here, the same bytes.
 declare -A expected=(
-  [wavtoh.exe]= [adpcmlab.exe]= [README.md]="$repo/README.md" [README-windows.txt]=
+  [wavtoh.exe]="" [adpcmlab.exe]="" [README.md]="$repo/README.md" [README-windows.txt]=""
   [firmware/flash_compat.h]="$repo/examples/firmware/flash_compat.h"
   [firmware/pwm_output.h]="$repo/examples/firmware/pwm_output.h"
   [firmware/adpcm_rules.h]="$repo/adpcm/adpcm_rules.h"
@@ -102,7 +102,7 @@ declare -A expected=(
 for player in "$repo"/examples/firmware/*_player/*.c; do
   expected[firmware/${player##*/}]=$player
 done
-for dll in "${shipped[@]}"; do expected[$dll]=; done
+for dll in "${shipped[@]}"; do expected[$dll]=""; done
 while read -r file; do expected[licenses/$file]="$deps/share/licenses/$file"; done \
   < <(cd "$deps/share/licenses" && find . -type f | sed 's|^\./||')
 while read -r file; do expected[licenses/sources/$file]="$deps/share/sources/$file"; done \
@@ -132,6 +132,7 @@ if [ -f "$guide" ]; then
 fi
 
 # --- the guide's steps ---------------------------------------------------------
+[ -f "$guide" ] || exit 1
 
 # The guide's lines (indented) that match PATTERN, a sed regular expression.
 guide_lines() { tr -d '\r' < "$guide" | sed -n "s/^ *\($1\)\$/\1/p"; }
