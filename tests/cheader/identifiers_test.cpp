@@ -35,7 +35,7 @@ TEST(SoundNames, WindowsPathsSplitAtEitherSlashAndADrive) {
   };
   const Case cases[] = {
       {"门铃.wav", "门铃.wav"},
-      {"目录/门铃.wav", "门铃.wav"},
+      {"录/门铃.wav", "门铃.wav"},
       {"目录\\Ŝablono.wav", "Ŝablono.wav"},
       {"C:bell🔔.wav", "bell🔔.wav"},
       {"C:\\输出🔔\\a/bell🔔.wav", "bell🔔.wav"},

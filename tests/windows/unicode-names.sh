@@ -33,7 +33,7 @@ sounds=(门铃 Ŝablono bell🔔)
 folder=输出🔔
 temporary=临时Ŝ🔔
 # In UTF-8 录 is E5 BD 95: read by code page 936's rule, 95 would take the '/' after it.
-subfolder=目录
+subfolder=录
 
 # Code page 936 needs a Unix locale of that language; Wine also needs one
 # that is installed to spell the Unix names.
