@@ -53,6 +53,11 @@ grep -q 'reads PCM and float WAV only' "$cli_dir/refused.txt" ||
 rm -rf "$cli_dir"
 echo "Windows command line: converts WAV, refuses other formats with the reason"
 
+# Names the system's code page cannot spell, on the command line, in the
+# outputs' folders and in TMP, against the Linux build's files and lines;
+# on the console; and the prompt under code page 936.
+bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
+
 # Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
 # ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,
 # which the Windows build refuses, and compare paths written with '/'), the
