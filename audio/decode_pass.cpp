@@ -22,7 +22,7 @@ bool on_levels(std::span<const float> samples) {
 
 // The next frames, or 0 at the end: where a decoder stops after some frames,
 // its reason goes into `length` and the sound ends there.
-std::size_t read_block(AudioDecoder& decoder, std::span<float> frames, DecodedLength& length) {
+std::size_t read_block(SoundDecoder& decoder, std::span<float> frames, DecodedLength& length) {
   try {
     return decoder.read_frames(frames);
   } catch (const DecoderStopped& stop) {
@@ -34,7 +34,7 @@ std::size_t read_block(AudioDecoder& decoder, std::span<float> frames, DecodedLe
 
 }  // namespace
 
-MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
+MonoSignal decode_to_mono(SoundDecoder& decoder, std::uint32_t rate) {
   const auto channels = static_cast<std::size_t>(decoder.format().channels);
   const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
   std::vector<float> frames(blockFrames * channels);
@@ -45,9 +45,9 @@ MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate) {
     for (const float x : samples) signal.peak = std::max(signal.peak, std::fabs(x));
     signal.samples.write(samples);
   };
-  std::unique_ptr<AudioResampler> resampler;
+  std::unique_ptr<Resampler> resampler;
   if (decoder.format().rate != rate) {
-    resampler = std::make_unique<AudioResampler>(decoder.format().rate, rate);
+    resampler = std::make_unique<Resampler>(decoder.format().rate, rate);
     signal.onLevels = false;
   }
   while (const std::size_t n = read_block(decoder, frames, signal.length)) {

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/audio_backend.h"
+#include "audio/resampler.h"
+#include "audio/sound_decoder.h"
 #include "audio/decoded_length.h"
 #include "audio/spool.h"
 
@@ -23,4 +24,4 @@ struct MonoSignal {
 // that ends before the frames it announces, or whose decoder stops after some
 // frames, gives those frames, and `length` says so. Throws SoundError when the
 // decoder fails before any frame.
-MonoSignal decode_to_mono(AudioDecoder& decoder, std::uint32_t rate);
+MonoSignal decode_to_mono(SoundDecoder& decoder, std::uint32_t rate);

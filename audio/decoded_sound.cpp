@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_backend.h"
+#include "audio/resampler.h"
+#include "audio/sound_decoder.h"
 #include "audio/prepare_from_signal.h"
 #include "audio/sound_error.h"
 
@@ -20,9 +21,9 @@ MonoSignal resampled(Spool<float>& samples, std::uint32_t inRate, std::uint32_t 
     for (const float x : block) out.peak = std::max(out.peak, std::fabs(x));
     out.samples.write(block);
   };
-  std::unique_ptr<AudioResampler> resampler;
+  std::unique_ptr<Resampler> resampler;
   // Only a copy keeps the 8-bit levels; any resampling leaves them.
-  if (inRate != outRate) resampler = std::make_unique<AudioResampler>(inRate, outRate);
+  if (inRate != outRate) resampler = std::make_unique<Resampler>(inRate, outRate);
   out.onLevels = !resampler;
   std::vector<float> block(kBlock);
   samples.rewind();
@@ -41,9 +42,9 @@ MonoSignal resampled(Spool<float>& samples, std::uint32_t inRate, std::uint32_t 
 
 }  // namespace
 
-Result<AudioDecoder> open_sound(const std::string& path) {
+Result<SoundDecoder> open_sound(const std::string& path) {
   try {
-    AudioDecoder opened = AudioDecoder::open_path(path);
+    SoundDecoder opened = SoundDecoder::open_path(path);
     const std::uint32_t rate = opened.format().rate;
     if (std::string problem = input_rate_problem(rate); !problem.empty()) {
       return Failure{std::move(problem)};
@@ -54,7 +55,7 @@ Result<AudioDecoder> open_sound(const std::string& path) {
   }
 }
 
-Result<DecodedSound> decode_opened(AudioDecoder& decoder) {
+Result<DecodedSound> decode_opened(SoundDecoder& decoder) {
   try {
     MonoSignal signal = decode_to_mono(decoder, decoder.format().rate);
     if (signal.inputFrames == 0) return Failure{no_frames_reason(signal.length)};
@@ -65,7 +66,7 @@ Result<DecodedSound> decode_opened(AudioDecoder& decoder) {
 }
 
 Result<DecodedSound> decode_sound(const std::string& path) {
-  Result<AudioDecoder> opened = open_sound(path);
+  Result<SoundDecoder> opened = open_sound(path);
   if (!opened) return opened.failure();
   return decode_opened(*opened);
 }

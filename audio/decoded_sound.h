@@ -23,9 +23,9 @@ struct DecodedSound {
 // looked at before anything is decoded. On failure the same one-line
 // reasons. The file opened, or why not (a rate outside those converted
 // included) ...
-Result<AudioDecoder> open_sound(const std::string& path);
+Result<SoundDecoder> open_sound(const std::string& path);
 // ... and then decoded.
-Result<DecodedSound> decode_opened(AudioDecoder& decoder);
+Result<DecodedSound> decode_opened(SoundDecoder& decoder);
 // Both steps at once.
 Result<DecodedSound> decode_sound(const std::string& path);
 

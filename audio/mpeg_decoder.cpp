@@ -33,7 +33,11 @@ class MuteStandardError {
   MuteStandardError() {
     std::fflush(stderr);
     saved_ = dup(STDERR_FILENO);
+#ifdef _WIN32
+    const int null = open("NUL", O_WRONLY | O_NOINHERIT);
+#else
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+#endif
     if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) close(null);
   }

@@ -5,7 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "audio/audio_backend.h"
+#include "audio/resampler.h"
+#include "audio/sound_decoder.h"
 #include "audio/edge_fade.h"
 #include "audio/sound_error.h"
 
@@ -56,7 +57,7 @@ double measured_snr(std::span<const std::uint8_t> played, std::uint32_t rate,
   if (rate == referenceRate) {
     feed(compare);
   } else {
-    AudioResampler resampler(rate, referenceRate);
+    Resampler resampler(rate, referenceRate);
     const FloatBlockSink sink = compare;
     feed([&](std::span<const float> in) { resampler.process(in, sink); });
     resampler.flush(sink);

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "audio/audio_backend.h"
+#include "audio/resampler.h"
+#include "audio/sound_decoder.h"
 #include "audio/decode_pass.h"
 #include "audio/prepare_from_signal.h"
 #include "audio/quantize_pass.h"
@@ -60,7 +61,7 @@ double linear_gain(const SoundOptions& options, double peak) {
   return std::min(normalized_peak(options) / peak, std::pow(10.0, kMaxNormalizeBoostDb / 20.0));
 }
 
-PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
+PreparedSound prepare(SoundDecoder decoder, const SoundOptions& options) {
   const InputFormat& format = decoder.format();
   if (std::string problem = input_rate_problem(format.rate); !problem.empty()) {
     throw SoundError(problem);
@@ -69,7 +70,7 @@ PreparedSound prepare(AudioDecoder decoder, const SoundOptions& options) {
   return prepare_from_signal(signal, format, options);
 }
 
-Result<PreparedSound> prepare_from(const std::function<AudioDecoder()>& open,
+Result<PreparedSound> prepare_from(const std::function<SoundDecoder()>& open,
                                    const SoundOptions& options) {
   if (std::string problem = options_problem(options); !problem.empty()) {
     return Failure{std::move(problem)};
@@ -133,10 +134,10 @@ PreparedSound prepare_from_signal(MonoSignal& signal, const InputFormat& format,
 }
 
 Result<PreparedSound> prepare_sound(const std::string& path, const SoundOptions& options) {
-  return prepare_from([&path] { return AudioDecoder::open_path(path); }, options);
+  return prepare_from([&path] { return SoundDecoder::open_path(path); }, options);
 }
 
 Result<PreparedSound> prepare_sound_from_memory(std::span<const std::uint8_t> bytes,
                                                 const SoundOptions& options) {
-  return prepare_from([bytes] { return AudioDecoder::open_memory(bytes); }, options);
+  return prepare_from([bytes] { return SoundDecoder::open_memory(bytes); }, options);
 }

@@ -56,12 +56,10 @@ class PreparedSound {
 // the fades and the dither, and rounds it to 8-bit unsigned samples. Built on
 // libsndfile it reads any format that does (WAV of any PCM width or float,
 // WAVE_FORMAT_EXTENSIBLE, RF64, AIFF, FLAC, Ogg Vorbis, Opus, ...) and MPEG
-// audio through libmpg123 (MP3, MP2, MP1, also inside a WAV); built
-// on the project's own reader (WAVTOH_OWN_AUDIO, audio/audio_backend.h), PCM
-// and float WAV, WAVE_FORMAT_EXTENSIBLE and RF64. On failure, the reason as
-// one line of plain English, such as "not a sound file libsndfile can read:
-// ...", "this build reads PCM and float WAV only (not FLAC); ...", "no audio
-// frames" or "cut short: ..." (when not even one frame is there). A file cut
+// audio through libmpg123 (MP3, MP2, MP1, also inside a WAV). On failure,
+// the reason as one line of plain English, such as "not a sound file
+// libsndfile can read: ...", "no audio frames" or "cut short: ..." (when not
+// even one frame is there). A file cut
 // short after some frames is converted as far as it goes, with
 // facts().lengthWarning saying so.
 Result<PreparedSound> prepare_sound(const std::string& path, const SoundOptions& options);

@@ -155,9 +155,7 @@ int copy_to_temporary_file(int source) {
 // Throws for anything else.
 int open_descriptor(const std::string& path) {
   if (path == "-") {
-    struct stat status {};
-    if (fstat(STDIN_FILENO, &status) != 0) throw SoundError(system_reason("standard input"));
-    if (S_ISREG(status.st_mode)) {
+    if (is_regular_descriptor(STDIN_FILENO)) {
       const int fd = dup(STDIN_FILENO);
       if (fd < 0) throw SoundError(system_reason("standard input"));
       return fd;
@@ -167,23 +165,6 @@ int open_descriptor(const std::string& path) {
   const OpenedFile opened = open_regular_file(path);
   if (opened.fd < 0) throw SoundError(open_refusal_reason(opened.refusal, opened.error));
   return opened.fd;
-}
-
-std::uint64_t descriptor_size(int fd) {
-  struct stat status {};
-  return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
-std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n =
-        pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
 }
 
 InputFormat describe(const SF_INFO& info, const HeaderLength& header) {

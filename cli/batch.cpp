@@ -193,9 +193,9 @@ Result<std::size_t> choose_and_report(const CommandLine& line, const SoundJob& j
 // already leaves nothing that fits, it says so without decoding.
 Result<ConvertedSound> convert_fitted(const CommandLine& line, SoundJob& job, TextWriter& console) {
   if (Result<void> replaceable = check_outputs(job); !replaceable) return replaceable.failure();
-  Result<AudioDecoder> opened = open_sound(job.input);
+  Result<SoundDecoder> opened = open_sound(job.input);
   if (!opened) return opened.failure();
-  AudioDecoder& decoder = *opened;
+  SoundDecoder& decoder = *opened;
 
   const std::vector<std::uint32_t> rates = line.rateGiven
                                                ? std::vector<std::uint32_t>{line.sound.rate}

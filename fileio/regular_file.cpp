@@ -1,5 +1,6 @@
 #include "fileio/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 #include "fileio/file_names.h"
 #else
@@ -77,6 +79,30 @@ bool seek_file(std::FILE* stream, std::uint64_t offset, int whence) {
 
 std::int64_t tell_file(std::FILE* stream) { return _ftelli64(stream); }
 
+std::uint64_t descriptor_size(int fd) {
+  struct _stat64 status {};
+  return _fstat64(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    // The offset goes with each read, as pread's does; the handle is
+    // synchronous, so the read is complete when ReadFile returns.
+    const std::uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want =
+        static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, std::size_t{1} << 30));
+    DWORD got = 0;
+    if (ReadFile(handle, buffer.data() + done, want, &got, &where) == 0 || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 #else
 
 OpenedFile open_regular_file(const std::string& path) {
@@ -111,6 +137,23 @@ bool seek_file(std::FILE* stream, std::uint64_t offset, int whence) {
 }
 
 std::int64_t tell_file(std::FILE* stream) { return ftello(stream); }
+
+std::uint64_t descriptor_size(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n =
+        pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
 
 #endif
 

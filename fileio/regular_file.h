@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 // Opening an input that must be a regular file (a link to one included), and
@@ -36,6 +37,12 @@ OpenedStream open_regular_stream(const std::string& path);
 
 // An open descriptor of a regular file (standard input redirected from one).
 bool is_regular_descriptor(int fd);
+
+// The size of the file behind a descriptor; 0 where the system gives none.
+std::uint64_t descriptor_size(int fd);
+// Up to buffer.size() bytes from byte `offset` of the file behind `fd`, as
+// many as there are; fewer only at its end or on a read error.
+std::size_t read_descriptor_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer);
 
 // fseeko / _fseeki64: false also for an offset past what the system's
 // offsets hold.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows tools and the .zip, then runs the end-to-end tests
 # of the GCC build (scripts/test.sh builds it first) against the .exe files
-# under Wine.
+# under Wine. The audio libraries come from scripts/build-audio-deps.sh
+# (built once, then cached).
 . "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset windows
+deps=$(bash scripts/build-audio-deps.sh mingw64)
+cmake --preset windows -DWAVTOH_DEPS_PREFIX="$deps"
 cmake --build --preset windows
 cpack --preset windows-zip
 
@@ -33,25 +35,8 @@ if ! grep -q '请输入WAV文件的路径' <<< "$shown" || ! grep -q '采样数�
 fi
 echo "Windows console: the texts read correctly"
 
-# The command line of the Windows build: its own reader and resampler make a
-# 44.1 kHz stereo WAV into 8 kHz samples, and a FLAC file is refused with the
-# reason (it reads PCM and float WAV only).
-cli_dir=$(mktemp -d)
-sox -n -r 44100 -c 2 -b 16 "$cli_dir/tone.wav" synth 0.5 sine 440 vol 0.5
-sox "$cli_dir/tone.wav" "$cli_dir/tone.flac"
-(cd "$cli_dir" && wine "$exe" -q --preview heard.wav tone.wav < /dev/null)
-if ! grep -q 'WAV_TONE_LENGTH 4000' "$cli_dir/wav_tone.h" || [ "$(soxi -s "$cli_dir/heard.wav")" != 4000 ]; then
-  echo "FAIL: the Windows command line did not convert a 44.1 kHz stereo WAV" >&2
-  exit 1
-fi
-if (cd "$cli_dir" && wine "$exe" tone.flac < /dev/null 2> refused.txt); then
-  echo "FAIL: the Windows command line took a FLAC file" >&2
-  exit 1
-fi
-grep -q 'reads PCM and float WAV only' "$cli_dir/refused.txt" ||
-  { echo "FAIL: the FLAC refusal gave no reason:" >&2; cat "$cli_dir/refused.txt" >&2; exit 1; }
-rm -rf "$cli_dir"
-echo "Windows command line: converts WAV, refuses other formats with the reason"
+# The command line of the Windows build gives the Linux build's headers.
+bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
 
 # Names the system's code page cannot spell, on the command line, in the
 # outputs' folders and in TMP, against the Linux build's files and lines;

@@ -72,10 +72,7 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$conversion_corpus" "$conversion_corpus.log" "$corpus" "$corpus.log"' EXIT
 cp fuzz/corpus/* fuzz/audio_corpus/* "$corpus"/
 LSAN_OPTIONS=suppressions=$PWD/fuzz/audio_lsan_suppressions.txt \
-  fuzz fuzz_audio_memory $((fuzz_seconds / 2)) "$PWD/fuzz/audio_regressions"
-# The project's own WAV reader and resampler (the Windows build's) on the
-# corpus that has grown.
-fuzz fuzz_audio_portable_memory $((fuzz_seconds / 4)) "$PWD/fuzz/audio_regressions"
+  fuzz fuzz_audio_memory $((fuzz_seconds * 3 / 4)) "$PWD/fuzz/audio_regressions"
 echo "audio fuzz corpus: $(ls "$corpus" | wc -l) inputs, crashes: 0"
 
 if ! missing x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64 && ! missing wine "wine64 wine"; then

@@ -5,14 +5,11 @@
 #include <utility>
 
 #include "apps/common/standard_options.h"
-#include "prompt/convert_wav.h"
-#include "textout/console.h"
-
-#ifdef WAVTOH_HAS_AUDIO
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "prompt/convert_wav.h"
+#include "textout/console.h"
 #include "textout/diagnostics.h"
-#endif
 
 namespace {
 
@@ -32,8 +29,7 @@ constexpr std::string_view kUsage =
     "standard input) is mixed to mono, resampled, faded in and out, dithered to\n"
     "8-bit unsigned samples and written as wav_<name>.h into the current folder,\n"
     "with its rate and length as constants. A file that fails is named on\n"
-    "standard error and the others still convert. (The Windows build reads PCM\n"
-    "and float WAV only.)\n"
+    "standard error and the others still convert.\n"
     "  --rate HZ         output rate (default 8000)\n"
     "  --gain DB         gain in dB (default 0)\n"
     "  --normalize       loudest sample to full scale, at most 40 dB louder\n"
@@ -84,20 +80,12 @@ int convert_at_the_prompt(TextWriter& console) {
 }
 
 int convert_command_line(int argc, char** argv, TextWriter& console) {
-#ifdef WAVTOH_HAS_AUDIO
   const Result<CommandLine> line = parse_command_line(argc, argv);
   if (!line) {
     report_reason("wavtoh", line.reason());
     return 2;
   }
   return run_batch(*line, console);
-#else
-  (void)argc;
-  (void)argv;
-  (void)console;
-  std::fputs("wavtoh: this build decodes no sound files; run it without arguments\n", stderr);
-  return 2;
-#endif
 }
 
 int run(int argc, char** argv) {

@@ -1,10 +1,8 @@
-// The refusals that do not depend on the decoder, built into the tests of
-// each front end (audio_tests and audio_portable_tests), since both must give
-// them in the same words: a path that is no sound file, a header the front
-// end cannot convert, options outside their range; and the warning for a file
-// cut short or left unfinished, converted all the same. What each decoder
-// says of a file it cannot read is in prepare_sound_test.cpp (libsndfile) and
-// wav_reader_test.cpp (the project's own reader).
+// The refusals that do not depend on the decoder: a path that is no sound
+// file, a header the front end cannot convert, options outside their range;
+// and the warning for a file cut short or left unfinished, converted all the
+// same. What the decoder says of a file it cannot read is in
+// prepare_sound_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,6 +1,5 @@
-// Each front end in a process of its own (prepare_sound_probe on libsndfile
-// and libsoxr, prepare_sound_probe_portable on the project's own reader and
-// resampler): standard input as a pipe and as a redirected file, the
+// The front end in a process of its own (prepare_sound_probe): standard
+// input as a pipe and as a redirected file, the
 // processor time and peak memory ten minutes of stereo take, and what reaches
 // standard error from damaged MPEG audio.
 #include <gtest/gtest.h>
@@ -39,8 +38,7 @@ class AudioProcess : public testing::TestWithParam<FrontEnd> {
 };
 
 INSTANTIATE_TEST_SUITE_P(FrontEnds, AudioProcess,
-                         testing::Values(FrontEnd{"Libraries", PREPARE_SOUND_PROBE},
-                                         FrontEnd{"Portable", PREPARE_SOUND_PROBE_PORTABLE}),
+                         testing::Values(FrontEnd{"Libraries", PREPARE_SOUND_PROBE}),
                          [](const testing::TestParamInfo<FrontEnd>& info) {
                            return std::string(info.param.name);
                          });
@@ -103,8 +101,8 @@ TEST_P(AudioProcess, WavWrittenToAPipeConverts) {
             whole);
 }
 
-// The formats the portable front end refuses, which libsndfile reads by
-// seeking, come through a pipe as they come from their file.
+// The formats libsndfile reads by seeking come through a pipe as they come
+// from their file.
 TEST(AudioStdin, FormatsThatSeekComeThroughAPipe) {
   REQUIRE_TOOL("sox", "sox");
   const std::string probe = PREPARE_SOUND_PROBE;

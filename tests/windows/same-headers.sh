@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows build gives the headers the Linux build gives. For each format
+# (MP3, FLAC, Ogg Vorbis, Opus, 24-bit WAV, AIFF; made here by sox, lame and
+# ffmpeg from one sweep) and a few option sets, wavtoh runs once on Linux and
+# once under Wine, and the two headers must be the same bytes. Where they are
+# not (the two C runtimes' floating point may round one sample apart), the
+# two previews must differ by at most 1 LSB on at most 0.1 % of the samples;
+# each case prints which of the two it met.
+#
+#   tests/windows/same-headers.sh LINUX_WAVTOH WINDOWS_WAVTOH_EXE
+#
+# Needs wine, sox, lame, ffmpeg and python3. Wine uses $WINEPREFIX.
+. "$(dirname "$0")/../../scripts/help.sh" "$@"
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 LINUX_WAVTOH WINDOWS_WAVTOH_EXE" >&2; exit 2; }
+linux=$(readlink -f "$1")
+windows=$(readlink -f "$2")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir linux windows
+
+# A sweep over the band with a little noise, 1.3 s of 44.1 kHz stereo.
+sox -n -r 44100 -c 2 -b 16 source.wav synth 1.3 sine 200-6000 synth 1.3 pinknoise mix vol 0.6
+lame --quiet source.wav sweep.mp3
+sox source.wav sweep.flac
+sox source.wav sweep.ogg
+ffmpeg -loglevel error -i source.wav -c:a libopus sweep.opus
+sox source.wav -r 96000 -b 24 sweep24.wav
+sox source.wav sweep.aiff
+
+# input | options
+cases=(
+  "sweep.mp3|"
+  "sweep.mp3|--codec adpcm --rate 11025"
+  "sweep.flac|--style avr-gcc --normalize"
+  "sweep.ogg|--rate 16000 --dither none"
+  "sweep.opus|"
+  "sweep24.wav|--codec adpcm"
+  "sweep.aiff|--rate 22050 --gain -3 --style c"
+)
+
+failed=0
+n=0
+for entry in "${cases[@]}"; do
+  input=${entry%%|*}
+  read -r -a options <<< "${entry#*|}"
+  n=$((n + 1))
+  name="case$n"
+  (cd linux && "$linux" -q "${options[@]}" --name "$name" --preview "$name.wav" "../$input")
+  (cd windows && wine "$windows" -q "${options[@]}" --name "$name" --preview "$name.wav" \
+    "../$input" < /dev/null)
+  label="$input ${options[*]}"
+  if cmp -s "linux/$name.h" "windows/$name.h" && cmp -s "linux/$name.wav" "windows/$name.wav"; then
+    echo "same: $label: header and preview byte for byte"
+    continue
+  fi
+  # Not the same bytes: the samples each would play, side by side.
+  if verdict=$(python3 - "linux/$name.wav" "windows/$name.wav" << 'EOF'
+import sys, wave
+a, b = (wave.open(p).readframes(1 << 30) for p in sys.argv[1:3])
+if len(a) != len(b):
+    print(f"lengths differ: {len(a)} and {len(b)} samples"); sys.exit(1)
+off = [abs(x - y) for x, y in zip(a, b) if x != y]
+if any(d > 1 for d in off) or len(off) * 1000 > len(a):
+    print(f"{len(off)} of {len(a)} samples differ, by up to {max(off)}"); sys.exit(1)
+print(f"{len(off)} of {len(a)} samples 1 LSB apart")
+EOF
+  ); then
+    echo "close: $label: $verdict"
+  else
+    echo "FAIL: $label: $verdict" >&2
+    failed=1
+  fi
+done
+exit $failed
