@@ -42,6 +42,11 @@ echo "Windows console: the texts read correctly"
 # The command line of the Windows build gives the Linux build's headers.
 bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
 
+# Names the system's code page cannot spell, on the command line, in the
+# outputs' folders and in TMP, against the Linux build's files and lines;
+# on the console; and the prompt under code page 936.
+bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
+
 # Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
 # ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,
 # which the Windows build refuses, and compare paths written with '/'), the
