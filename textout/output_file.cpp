@@ -162,6 +162,36 @@ void install_signal_cleanup() {
 
 #ifdef _WIN32
 
+// errno for a Windows error, so a failure reads as it does on POSIX ("No
+// such file or directory"), never as the "Success" an untouched errno gives.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 // Opens a new, uniquely named file from `name` (ending in XXXXXX). Shared
 // for deletion: the Ctrl-C handler runs on a thread of its own while the file
 // is open, and must still be able to remove it.
@@ -169,7 +199,10 @@ int open_unique(wchar_t* name) {
   const std::wstring pattern = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wcscpy(name, pattern.c_str());
-    if (_wmktemp_s(name, pattern.size() + 1) != 0) return -1;
+    if (const errno_t failure = _wmktemp_s(name, pattern.size() + 1); failure != 0) {
+      errno = failure;
+      return -1;
+    }
     const HANDLE handle =
         CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -181,8 +214,13 @@ int open_unique(wchar_t* name) {
       }
       return fd;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return -1;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) {
+      errno = errno_of(error);
+      return -1;
+    }
   }
+  errno = EEXIST;
   return -1;
 }
 
@@ -199,7 +237,10 @@ bool rename_over(const std::string& from, const std::string& to) {
     const DWORD error = GetLastError();
     const bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
                          error == ERROR_LOCK_VIOLATION;
-    if (!passing || attempt == kAttempts) return false;
+    if (!passing || attempt == kAttempts) {
+      errno = errno_of(error);
+      return false;
+    }
     Sleep(kRetryMilliseconds);
   }
 }
