@@ -10,6 +10,10 @@ deps=$(bash scripts/build-audio-deps.sh mingw64)
 cmake --preset windows -DWAVTOH_DEPS_PREFIX="$deps"
 cmake --build --preset windows
 cpack --preset windows-zip
+# The zip as a kit: unpacked into a fresh folder and a fresh Wine prefix, used
+# as its README-windows.txt says.
+WAVTOH_DEPS_PREFIX="$deps" bash tests/windows/kit.sh \
+  "build/packages/wavtoh-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)-windows-x86_64.zip"
 
 export WINEDEBUG=-all
 unset DISPLAY
@@ -37,6 +41,26 @@ echo "Windows console: the texts read correctly"
 
 # The command line of the Windows build gives the Linux build's headers.
 bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
+# A header that cannot be created (its folder is a file) is refused with the
+# system's reason.
+refusal_dir=$(mktemp -d)
+sox -n -r 8000 -c 1 "$refusal_dir/a.wav" synth 0.1 sine 440
+touch "$refusal_dir/afile"
+status=0
+(cd "$refusal_dir" && wine "$exe" -o afile/x.h a.wav < /dev/null 2> refused.txt) || status=$?
+if [ "$status" != 1 ] ||
+  ! grep -qx 'wavtoh: a.wav: cannot create afile/x.h: No such file or directory' "$refusal_dir/refused.txt"; then
+  echo "FAIL: an output that cannot be created (status $status):" >&2
+  cat "$refusal_dir/refused.txt" >&2
+  exit 1
+fi
+rm -rf "$refusal_dir"
+echo "Windows command line: an output that cannot be created is refused with the reason"
+
+# Names the system's code page cannot spell, on the command line, in the
+# outputs' folders and in TMP, against the Linux build's files and lines;
+# on the console; and the prompt under code page 936.
+bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
 
 # Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
 # ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,

@@ -2,10 +2,11 @@
 # The Windows build gives the headers the Linux build gives. For each format
 # (MP3, FLAC, Ogg Vorbis, Opus, 24-bit WAV, AIFF; made here by sox, lame and
 # ffmpeg from one sweep) and a few option sets, wavtoh runs once on Linux and
-# once under Wine, and the two headers must be the same bytes. Where they are
-# not (the two C runtimes' floating point may round one sample apart), the
-# two previews must differ by at most 1 LSB on at most 0.1 % of the samples;
-# each case prints which of the two it met.
+# once under Wine, and the two must agree (tests/windows/same_or_close.py):
+# the same bytes, or, where the two C runtimes' floating point rounds a
+# sample apart (libmpg123 builds its tables with the C library's pow and cos:
+# about one MP3 in ten has one sample 1 LSB apart), previews at most 1 LSB
+# apart on at most 0.1 % of the samples. Each case prints which it met.
 #
 #   tests/windows/same-headers.sh LINUX_WAVTOH WINDOWS_WAVTOH_EXE
 #
@@ -13,6 +14,7 @@
 . "$(dirname "$0")/../../scripts/help.sh" "$@"
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 LINUX_WAVTOH WINDOWS_WAVTOH_EXE" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
 linux=$(readlink -f "$1")
 windows=$(readlink -f "$2")
 
@@ -52,23 +54,11 @@ for entry in "${cases[@]}"; do
   (cd windows && wine "$windows" -q "${options[@]}" --name "$name" --preview "$name.wav" \
     "../$input" < /dev/null)
   label="$input ${options[*]}"
-  if cmp -s "linux/$name.h" "windows/$name.h" && cmp -s "linux/$name.wav" "windows/$name.wav"; then
-    echo "same: $label: header and preview byte for byte"
-    continue
-  fi
-  # Not the same bytes: the samples each would play, side by side.
-  if verdict=$(python3 - "linux/$name.wav" "windows/$name.wav" << 'EOF'
-import sys, wave
-a, b = (wave.open(p).readframes(1 << 30) for p in sys.argv[1:3])
-if len(a) != len(b):
-    print(f"lengths differ: {len(a)} and {len(b)} samples"); sys.exit(1)
-off = [abs(x - y) for x, y in zip(a, b) if x != y]
-if any(d > 1 for d in off) or len(off) * 1000 > len(a):
-    print(f"{len(off)} of {len(a)} samples differ, by up to {max(off)}"); sys.exit(1)
-print(f"{len(off)} of {len(a)} samples 1 LSB apart")
-EOF
-  ); then
-    echo "close: $label: $verdict"
+  # The header's bytes, and the samples it plays (for ADPCM the array holds
+  # codes): the preview.
+  header=$(python3 "$here/same_or_close.py" "linux/$name.h" "windows/$name.h") || true
+  if verdict=$(python3 "$here/same_or_close.py" "linux/$name.wav" "windows/$name.wav"); then
+    echo "agree: $label: header ${header:-differs}; preview $verdict"
   else
     echo "FAIL: $label: $verdict" >&2
     failed=1
