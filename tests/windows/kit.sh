@@ -94,10 +94,13 @@ declare -A expected=(
   [wavtoh.exe]="" [adpcmlab.exe]="" [README.md]="$repo/README.md" [README-windows.txt]=""
   [firmware/flash_compat.h]="$repo/examples/firmware/flash_compat.h"
   [firmware/pwm_output.h]="$repo/examples/firmware/pwm_output.h"
+  [firmware/played_sound.h]="$repo/examples/firmware/played_sound.h"
   [firmware/adpcm_rules.h]="$repo/adpcm/adpcm_rules.h"
   [firmware/arduino/arduino.ino]="$repo/examples/firmware/arduino/arduino.ino"
   [firmware/arduino/flash_compat.h]="$repo/examples/firmware/flash_compat.h"
   [firmware/arduino/pwm_output.h]="$repo/examples/firmware/pwm_output.h"
+  [firmware/arduino/played_sound.h]="$repo/examples/firmware/played_sound.h"
+  [firmware/arduino/adpcm_rules.h]="$repo/adpcm/adpcm_rules.h"
 )
 for player in "$repo"/examples/firmware/*_player/*.c; do
   expected[firmware/${player##*/}]=$player
@@ -192,17 +195,20 @@ else
   fail "$player"
 fi
 
-# The sketch, its two lines changed as the guide says, built as the Arduino
+# The sketch, its three lines changed as the guide says, built as the Arduino
 # IDE builds it: in a copy of the sketch folder, as C++ behind <Arduino.h>,
 # against the core compiled with the IDE's flags.
 sketch="$kit/firmware/arduino"
 cp "$work/door-avr-gcc.h" "$sketch/wav_door.h"
-for line in '#define SOUND_HEADER "wav_door.h"' '#define SOUND wav_door'; do
+for line in '#define SOUND_HEADER "wav_door.h"' '#define SOUND wav_door' '#define SOUND_PREFIX WAV_DOOR'; do
   tr -d '\r' < "$guide" | grep -qxF "       $line" || fail "README-windows.txt does not say: $line"
 done
 sed -i -e 's/^#define SOUND_HEADER "wav_chime.h"$/#define SOUND_HEADER "wav_door.h"/' \
-  -e 's/^#define SOUND wav_chime$/#define SOUND wav_door/' "$sketch/arduino.ino"
+  -e 's/^#define SOUND wav_chime$/#define SOUND wav_door/' \
+  -e 's/^#define SOUND_PREFIX WAV_CHIME$/#define SOUND_PREFIX WAV_DOOR/' "$sketch/arduino.ino"
 grep -q '^#define SOUND wav_door$' "$sketch/arduino.ino" || fail "arduino.ino has no line to set SOUND in"
+grep -q '^#define SOUND_PREFIX WAV_DOOR$' "$sketch/arduino.ino" \
+  || fail "arduino.ino has no line to set SOUND_PREFIX in"
 flags=(-mmcu=atmega328p -DF_CPU=16000000L -DARDUINO=10807 -DARDUINO_AVR_UNO -DARDUINO_ARCH_AVR
   "-I$arduino/cores/arduino" "-I$arduino/variants/standard" -Os -ffunction-sections -fdata-sections)
 cxx=(-std=gnu++11 -fno-exceptions -fno-threadsafe-statics)
