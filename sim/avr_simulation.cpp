@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -59,8 +60,10 @@ void silent(avr_t*, const int, const char*, va_list) {}
 
 bool is_elf(const std::string& image) {
   std::FILE* file = std::fopen(image.c_str(), "rb");
-  if (file == nullptr)
-    throw std::runtime_error("cannot read " + image + ": " + std::strerror(errno));
+  if (file == nullptr) {
+    throw std::runtime_error("cannot read " + image + ": " +
+                             std::generic_category().message(errno));
+  }
   char magic[4] = {};
   const std::size_t got = std::fread(magic, 1, sizeof magic, file);
   std::fclose(file);

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "apps/common/standard_options.h"
 #include "cheader/preview_wav.h"
 #include "fileio/riff.h"
 #include "sim/avr_simulation.h"
@@ -291,5 +292,5 @@ int main(int argc, char** argv) {
       return std::printf("%s %s\n", kTool, WAVTOH_VERSION) > 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
-  return run(argc, argv);
+  return run_guarded(kTool, run, argc, argv);
 }
