@@ -49,7 +49,8 @@ touch "$refusal_dir/afile"
 status=0
 (cd "$refusal_dir" && wine "$exe" -o afile/x.h a.wav < /dev/null 2> refused.txt) || status=$?
 if [ "$status" != 1 ] ||
-  ! grep -qx 'wavtoh: a.wav: cannot create afile/x.h: No such file or directory' "$refusal_dir/refused.txt"; then
+  [ "$(tr -d '\r' < "$refusal_dir/refused.txt")" != \
+    'wavtoh: a.wav: cannot create afile/x.h: No such file or directory' ]; then
   echo "FAIL: an output that cannot be created (status $status):" >&2
   cat "$refusal_dir/refused.txt" >&2
   exit 1
