@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -124,6 +125,43 @@ void install_signal_cleanup() {
 
 #ifdef _WIN32
 
+// The errno of a Windows error, as the C library maps them, for the reason a
+// line gives: without it the line would name whatever errno held before.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    default: return EIO;
+  }
+}
+
+// Puts letters and digits in place of the six X at the end of `name`: this
+// process's next name, from a start that differs between processes.
+// (_mktemp_s gives one pattern only 26 names in a process: a bank with more
+// previews in one folder failed.)
+template <typename Char>
+void fill_unique_letters(Char* name, std::size_t length) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t next = GetCurrentProcessId() * std::uint64_t{2654435761u} + GetTickCount64();
+  std::uint64_t value = next++;
+  for (std::size_t i = length - 6; i < length; ++i) {
+    name[i] = static_cast<Char>(kLetters[value % 36]);
+    value /= 36;
+  }
+}
+
 // Opens a new, uniquely named file from `name` (ending in XXXXXX). Shared
 // for deletion: the Ctrl-C handler runs on a thread of its own while the file
 // is open, and must still be able to remove it.
@@ -131,7 +169,7 @@ int open_unique(char* name) {
   const std::string pattern = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::strcpy(name, pattern.c_str());
-    if (_mktemp_s(name, pattern.size() + 1) != 0) return -1;
+    fill_unique_letters(name, pattern.size());
     const HANDLE handle =
         CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -143,8 +181,13 @@ int open_unique(char* name) {
       }
       return fd;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return -1;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) {
+      errno = errno_of(error);
+      return -1;
+    }
   }
+  errno = EEXIST;
   return -1;
 }
 
@@ -159,7 +202,10 @@ bool rename_over(const char* from, const std::string& to) {
     const DWORD error = GetLastError();
     const bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
                          error == ERROR_LOCK_VIOLATION;
-    if (!passing || attempt == kAttempts) return false;
+    if (!passing || attempt == kAttempts) {
+      errno = errno_of(error);
+      return false;
+    }
     Sleep(kRetryMilliseconds);
   }
 }
