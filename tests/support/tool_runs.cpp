@@ -44,9 +44,13 @@ std::string made_path(const std::string& folder, const std::string& name) {
 std::string program_for_rules(const Tool& tool, const TempDir& scratch) {
   const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
   if (wrapper == nullptr || *wrapper == '\0') return tool.path;
+  // Made once: the rules depend on the program, and a newer one would make
+  // everything again.
   const std::filesystem::path script = scratch / tool.name;
-  write_file(script, "#!/bin/sh\nexec " + shell_words(tool) + " \"$@\"\n");
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  if (!std::filesystem::exists(script)) {
+    write_file(script, "#!/bin/sh\nexec " + shell_words(tool) + " \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
   return script.string();
 }
 

@@ -43,8 +43,8 @@ int run_in_shell(const Tool& tool, const TempDir& dir, const std::string& words)
 std::string made_path(const std::string& folder, const std::string& name);
 
 // A program that runs `tool`, for a Makefile or a CMake rule to run: the
-// tool itself, or behind WAVTOH_TEST_WRAPPER a script in `scratch` that
-// runs it there.
+// tool itself, or behind WAVTOH_TEST_WRAPPER a script in `scratch` (made
+// there once) that runs it there.
 std::string program_for_rules(const Tool& tool, const TempDir& scratch);
 
 // False for a wavtoh built without the audio front end (the Windows build,
