@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "fileio/file_names.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,9 +22,10 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  throw SoundError(std::string("cannot create a temporary file: ") + what + " (Windows error " +
-                   std::to_string(GetLastError()) + ")");
+[[noreturn]] void fail(const wchar_t* what) {
+  const DWORD error = GetLastError();  // before anything else may set it
+  throw SoundError("cannot create a temporary file: " + utf8_from_wide(what) + " (Windows error " +
+                   std::to_string(error) + ")");
 }
 
 }  // namespace
@@ -30,15 +33,16 @@ namespace {
 // Windows gives every file a name, but deletes one opened for deletion on
 // close when its last handle goes, however the process ends.
 std::FILE* open_unnamed_temporary_file() {
-  char folder[MAX_PATH + 1];
-  const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH) fail("no temporary folder");
-  char name[MAX_PATH + 1];
-  if (GetTempFileNameA(folder, "wth", 0, name) == 0) fail(folder);
-  const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // TMP and TEMP may name a folder in any script: the wide calls take it.
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) fail(L"no temporary folder");
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempFileNameW(folder, L"wth", 0, name) == 0) fail(folder);
+  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    DeleteFileA(name);
+    DeleteFileW(name);
     fail(name);
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);

@@ -71,12 +71,26 @@ Result<void> check_array_name(std::string_view name) {
   return {};
 }
 
+std::string_view last_windows_component(std::string_view path) {
+  const std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const std::size_t separator = path.find_last_of("/\\");
+  return path.substr(separator == std::string_view::npos || separator < start ? start
+                                                                              : separator + 1);
+}
+
 std::string_view last_component(std::string_view path) {
-  std::size_t start = 0;
 #ifdef _WIN32
-  // Names are in the ANSI code page, where the second byte of a double-byte
-  // character can be 0x5C: only a byte that starts a character separates.
-  if (path.size() >= 2 && path[1] == ':') start = 2;
+  return last_windows_component(path);
+#else
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+#endif
+}
+
+std::string_view last_typed_component(std::string_view path) {
+#ifdef _WIN32
+  // Only a byte that starts a character separates.
+  std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
   for (std::size_t i = start; i < path.size(); ++i) {
     if (path[i] == '/' || path[i] == '\\') {
       start = i + 1;
@@ -84,11 +98,10 @@ std::string_view last_component(std::string_view path) {
       ++i;
     }
   }
-#else
-  const std::size_t slash = path.find_last_of('/');
-  if (slash != std::string_view::npos) start = slash + 1;
-#endif
   return path.substr(start);
+#else
+  return last_component(path);
+#endif
 }
 
 std::string sound_stem(std::string_view path) {

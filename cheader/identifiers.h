@@ -13,9 +13,18 @@
 // Bytes a C identifier may hold: ASCII letters, digits and '_'.
 bool is_identifier_byte(char c);
 
-// The last component of a path: what follows its last '/' (on Windows
-// also '\', and a drive prefix such as "C:" is not part of the name).
+// The last component of a UTF-8 path, as the command line has them: what
+// follows its last '/' (on Windows, last_windows_component).
 std::string_view last_component(std::string_view path);
+// What follows the last '/' or '\' of a UTF-8 path, a drive prefix such as
+// "C:" left out: the rule on Windows, on every system so that it is tested
+// everywhere. No byte of a multi-byte UTF-8 character is '/' or '\'.
+std::string_view last_windows_component(std::string_view path);
+// The last component of a path typed at the prompt, in the console's code
+// page: on Windows the ANSI code page, where the second byte of a double-byte
+// character can be 0x5C ('\') and separates nothing. Elsewhere
+// last_component.
+std::string_view last_typed_component(std::string_view path);
 
 // The command line's names for a sound file: its stem is its last component
 // without the extension ("sounds/door.mp3" gives "door", standard input

@@ -10,6 +10,7 @@
 #include "cli/convert_bank.h"
 #include "cli/run_outputs.h"
 #include "cli/sound_summary.h"
+#include "fileio/file_names.h"
 #include "textout/diagnostics.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string bank_prefix(const CommandLine& line) {
 
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;
-  return fs::equivalent(a, b, error);
+  return fs::equivalent(filesystem_path(a), filesystem_path(b), error);
 }
 
 // Whether the bank's header may be written where the command line says. A
@@ -39,7 +40,7 @@ Result<void> check_header_name(const CommandLine& line) {
   if (line.bank == "-") {
     return Failure{"--bank -: a bank is a file, give its name, such as sounds.h"};
   }
-  std::string extension = fs::path(line.bank).extension().string();
+  std::string extension = name_of(filesystem_path(line.bank).extension());
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -87,8 +88,9 @@ Result<BankJob> bank_job(const CommandLine& line) {
   job.style = line.style;
   job.text = line.text;
   std::error_code error;
-  if (!line.preview.empty() && !fs::is_directory(line.preview, error)) {
-    const bool missing = !fs::exists(line.preview, error);
+  const fs::path previewFolder = filesystem_path(line.preview);
+  if (!line.preview.empty() && !fs::is_directory(previewFolder, error)) {
+    const bool missing = !fs::exists(previewFolder, error);
     return Failure{line.preview + (missing ? ": there is no such folder; " : ": ") +
                    "with --bank, --preview names a folder"};
   }
@@ -110,7 +112,8 @@ Result<BankJob> bank_job(const CommandLine& line) {
                      "; rename one of them"};
     }
     if (!line.preview.empty()) {
-      entry.preview = (fs::path(line.preview) / (job.prefix + "_" + spelling + ".wav")).string();
+      entry.preview =
+          name_of(previewFolder / filesystem_path(job.prefix + "_" + spelling + ".wav"));
     }
     job.entries.push_back(std::move(entry));
   }

@@ -18,6 +18,8 @@
 #include "cli/fit_sound.h"
 #include "cli/run_outputs.h"
 #include "cli/sound_summary.h"
+#include "fileio/file_names.h"
+#include "textout/console.h"
 #include "textout/diagnostics.h"
 
 namespace {
@@ -26,16 +28,16 @@ namespace fs = std::filesystem;
 
 bool is_folder(const std::string& path) {
   std::error_code error;
-  return !path.empty() && fs::is_directory(path, error);
+  return !path.empty() && fs::is_directory(filesystem_path(path), error);
 }
 
 bool exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(path, error);
+  return fs::exists(filesystem_path(path), error);
 }
 
 std::string inside(const std::string& folder, const std::string& name) {
-  return (fs::path(folder) / name).string();
+  return name_of(filesystem_path(folder) / filesystem_path(name));
 }
 
 // Where one input's outputs go.
@@ -232,7 +234,7 @@ int run_batch(const CommandLine& line, TextWriter& console) {
   const bool toStandardOutput = writes_to_standard_output(*jobs);
   // An output on standard output leaves it to that output: the lines about
   // the run go to standard error instead.
-  TextWriter errors(stderr, "standard error", Encoding::Utf8);  // raw bytes only
+  TextWriter errors(standard_error_sink(), "standard error", Encoding::Utf8);  // raw bytes only
   TextWriter& report = toStandardOutput ? errors : console;
   std::set<std::string> written;
   bool allConverted = true;

@@ -15,7 +15,11 @@
 #include "textout/diagnostics.h"
 #include "textout/text_writer.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "fileio/file_names.h"
+#else
 #include <iconv.h>
 #endif
 
@@ -48,33 +52,55 @@ Result<void> commit_outputs(std::span<TextWriter* const> files) {
   return {};
 }
 
+namespace {
+
+// The GBK bytes of a UTF-8 name; nothing when GBK cannot spell all of it.
+std::optional<std::string> gbk_spelling(const std::string& utf8) {
+#ifdef _WIN32
+  // Code page 936 is Windows' GBK.
+  const std::wstring wide = wide_path(utf8);
+  if (wide.empty()) return std::string();
+  const int length = static_cast<int>(wide.size());
+  BOOL unspelled = FALSE;
+  const int bytes = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0,
+                                        nullptr, &unspelled);
+  if (bytes <= 0 || unspelled) return std::nullopt;
+  std::string gbk(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide.data(), length, gbk.data(), bytes, nullptr,
+                      nullptr);
+  return gbk;
+#else
+  iconv_t convert = iconv_open("GBK", "UTF-8");
+  // (iconv_t)-1 is how iconv_open says it failed.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (convert == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string name = utf8;
+  std::string gbk(name.size() * 2 + 4, '\0');
+  char* in = name.data();
+  std::size_t inLeft = name.size();
+  char* out = gbk.data();
+  std::size_t outLeft = gbk.size();
+  const bool whole = iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+  iconv_close(convert);
+  if (!whole) return std::nullopt;
+  return gbk.substr(0, gbk.size() - outLeft);
+#endif
+}
+
+}  // namespace
+
 std::string source_name_for_comment(const std::string& input, Encoding text) {
   std::string name =
       input == "-" ? std::string("standard input") : std::string(last_component(input));
-#ifndef _WIN32
-  // File names are UTF-8 here; the comment of a GBK header wants GBK. A name
-  // GBK cannot spell keeps its ASCII and shows '?' for the rest.
+  // File names are UTF-8 (on Windows too, see fileio/file_names.h); the
+  // comment of a GBK header wants GBK. A name GBK cannot spell keeps its
+  // ASCII and shows '?' for the rest.
   if (text == Encoding::Gbk) {
-    iconv_t convert = iconv_open("GBK", "UTF-8");
-    // (iconv_t)-1 is how iconv_open says it failed.
-    if (convert != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-      std::string gbk(name.size() * 2 + 4, '\0');
-      char* in = name.data();
-      std::size_t inLeft = name.size();
-      char* out = gbk.data();
-      std::size_t outLeft = gbk.size();
-      const bool whole =
-          iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
-      iconv_close(convert);
-      if (whole) return gbk.substr(0, gbk.size() - outLeft);
-    }
+    if (std::optional<std::string> gbk = gbk_spelling(name)) return *gbk;
     for (char& c : name) {
       if (static_cast<unsigned char>(c) >= 0x80) c = '?';
     }
   }
-#else
-  (void)text;  // names arrive in the ANSI code page, GBK on Chinese Windows
-#endif
   return name;
 }
 

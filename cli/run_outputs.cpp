@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "fileio/file_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -46,9 +48,9 @@ std::optional<FileIdentity> identity_of_standard(DWORD which) {
 
 std::optional<FileIdentity> identity_of(const std::string& path) {
   // No access asked: only the file's identity is read, whoever holds it open.
-  const HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileW(wide_path(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<FileIdentity> identity = identity_of_handle(handle);
   CloseHandle(handle);
@@ -95,8 +97,8 @@ std::optional<FileIdentity> output_identity(const std::string& output) {
 
 std::string spelled_whole(const std::string& path) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  const fs::path absolute = fs::absolute(filesystem_path(path), error);
+  return error ? path : name_of(absolute.lexically_normal());
 }
 
 std::string output_destination(const std::string& path) {

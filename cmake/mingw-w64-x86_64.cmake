@@ -1,5 +1,6 @@
-# Cross-compiles the tools for 64-bit Windows with Debian's MinGW-w64, linked
-# statically so each .exe runs alone; Wine runs what the build must run.
+# Cross-compiles the tools for 64-bit Windows with Debian's MinGW-w64. The C
+# and C++ runtimes are linked in statically; the audio libraries are DLLs
+# beside the .exe (CMakeLists.txt). Wine runs what the build must run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)

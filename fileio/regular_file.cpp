@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
+
+#include "fileio/file_names.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,9 +29,9 @@ OpenedFile refused(OpenRefusal refusal, int error) {
 
 #ifdef _WIN32
 
-bool is_folder(const std::string& path) {
+bool is_folder(const std::wstring& path) {
   struct _stat64 status {};
-  return _stat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+  return _wstat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
 void close_descriptor(int fd) { _close(fd); }
@@ -49,11 +51,12 @@ std::FILE* stream_of(int fd) { return fdopen(fd, "rb"); }
 #ifdef _WIN32
 
 OpenedFile open_regular_file(const std::string& path) {
-  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const std::wstring name = wide_path(path);
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     // Windows opens no folder: the refusal says only "access denied".
     const int error = errno;
-    return refused(is_folder(path) ? OpenRefusal::Folder : OpenRefusal::System, error);
+    return refused(is_folder(name) ? OpenRefusal::Folder : OpenRefusal::System, error);
   }
   if (!is_regular_descriptor(fd)) {
     _close(fd);

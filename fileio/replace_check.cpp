@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fileio/file_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 #ifdef _WIN32
 
 bool is_folder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -115,7 +117,7 @@ void find_system_folder(const std::string& path, ReplaceCheck& check) {
 // A device, pipe or socket at the name or behind a link there.
 bool is_special(const std::string& path) {
   std::error_code error;
-  const fs::file_status target = fs::status(path, error);
+  const fs::file_status target = fs::status(filesystem_path(path), error);
   return !error && fs::exists(target) && !fs::is_regular_file(target) && !fs::is_directory(target);
 }
 

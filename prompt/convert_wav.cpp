@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "fileio/file_names.h"
 #include "prompt/input_file.h"
 #include "prompt/typed_path.h"
 #include "textout/diagnostics.h"
@@ -16,9 +17,12 @@ struct OpenOutputs {
   TextWriter header;
   std::optional<TextWriter> plotScript;
 
+  // Named in messages as typed, created as the system spells the names.
   OpenOutputs(const ConversionNames& names, const ConversionVariant& variant)
-      : header(names.header) {
-    if (header.is_open() && variant.samplePlotScript) plotScript.emplace(names.plotScript);
+      : header(name_from_typed(names.header), names.header, Encoding::Gbk) {
+    if (header.is_open() && variant.samplePlotScript) {
+      plotScript.emplace(name_from_typed(names.plotScript), names.plotScript, Encoding::Gbk);
+    }
   }
   bool created() const { return header.is_open() && (!plotScript || plotScript->is_open()); }
   // The one that could not be created.
@@ -60,7 +64,7 @@ ConvertResult convert_wav(TextWriter& console, std::FILE* nameInput,
   }
   const ConversionNames names = derive_names(typed.word);
   const std::string_view unusable = why_no_file(typed);
-  InputFile input(unusable.empty() ? names.input : std::string());
+  InputFile input(unusable.empty() ? name_from_typed(names.input) : std::string());
   if (!input.is_open()) {
     console.text(texts::kNoSuchFile);
     report_reason(names.input, unusable.empty() ? input.why_not_open() : unusable);

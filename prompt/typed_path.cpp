@@ -24,7 +24,7 @@ TypedPath read_typed_path(std::FILE* in) {
 }
 
 ConversionNames derive_names(const std::string& typedPath) {
-  const std::string name(last_component(typedPath));
+  const std::string name(last_typed_component(typedPath));
   ConversionNames names;
   names.input = typedPath + ".wav";
   names.header = "wav_" + name + ".h";

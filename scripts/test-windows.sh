@@ -10,6 +10,10 @@ deps=$(bash scripts/build-audio-deps.sh mingw64)
 cmake --preset windows -DWAVTOH_DEPS_PREFIX="$deps"
 cmake --build --preset windows
 cpack --preset windows-zip
+# The zip as a kit: unpacked into a fresh folder and a fresh Wine prefix, used
+# as its README-windows.txt says.
+WAVTOH_DEPS_PREFIX="$deps" bash tests/windows/kit.sh \
+  "build/packages/wavtoh-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)-windows-x86_64.zip"
 
 export WINEDEBUG=-all
 unset DISPLAY
@@ -37,6 +41,11 @@ echo "Windows console: the texts read correctly"
 
 # The command line of the Windows build gives the Linux build's headers.
 bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
+
+# Names the system's code page cannot spell, on the command line, in the
+# outputs' folders and in TMP, against the Linux build's files and lines;
+# on the console; and the prompt under code page 936.
+bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
 
 # The end-to-end tests, the command line's suites and the firmware and build
 # rules that run the tools, against the .exe files. Not run under Wine: the

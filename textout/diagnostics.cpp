@@ -1,8 +1,9 @@
 #include "textout/diagnostics.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "textout/console.h"
 
 void report_reason(std::string_view subject, std::string_view reason) {
   std::string line(subject);
@@ -10,7 +11,7 @@ void report_reason(std::string_view subject, std::string_view reason) {
   line += reason;
   line += '\n';
   // Unbuffered, and a failure here has nowhere left to be reported.
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  write_standard_error(line);
 }
 
 void report_system_reason(std::string_view subject, int error) {

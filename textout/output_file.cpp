@@ -1,11 +1,12 @@
 #include "textout/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "fileio/replace_check.h"
@@ -16,6 +17,10 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include <cwchar>
+
+#include "fileio/file_names.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +28,14 @@
 #endif
 
 namespace {
+
+// A name as the system's calls take it: UTF-16 on Windows (see
+// fileio/file_names.h), the bytes themselves elsewhere.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
 
 // The temporaries being written, removed by the handler of the signals that
 // end a run before the signal ends the program. The handler may only touch
@@ -33,15 +46,15 @@ namespace {
 // path being freed, even on Windows, where it runs on a thread of its own.
 constexpr std::size_t kSlotsPerBlock = 16;
 struct SlotBlock {
-  std::atomic<char*> paths[kSlotsPerBlock];
+  std::atomic<NativeChar*> paths[kSlotsPerBlock];
   std::atomic<SlotBlock*> next;
 };
 // Lock-free atomics are the only ones a signal handler may use.
-static_assert(std::atomic<char*>::is_always_lock_free);
+static_assert(std::atomic<NativeChar*>::is_always_lock_free);
 static_assert(std::atomic<SlotBlock*>::is_always_lock_free);
 SlotBlock gFirstBlock;  // zero: every slot free
 
-std::atomic<char*>& slot_at(std::size_t index) {
+std::atomic<NativeChar*>& slot_at(std::size_t index) {
   SlotBlock* block = &gFirstBlock;
   for (std::size_t k = index / kSlotsPerBlock; k > 0; --k) {
     block = block->next.load(std::memory_order_acquire);
@@ -60,7 +73,9 @@ std::size_t take_slot() {
     SlotBlock* next = block->next.load(std::memory_order_acquire);
     if (next == nullptr) {
       next = new SlotBlock;
-      for (std::atomic<char*>& path : next->paths) path.store(nullptr, std::memory_order_relaxed);
+      for (std::atomic<NativeChar*>& path : next->paths) {
+        path.store(nullptr, std::memory_order_relaxed);
+      }
       next->next.store(nullptr, std::memory_order_relaxed);
       // Published whole: the handler sees the block's slots empty or not at all.
       block->next.store(next, std::memory_order_release);
@@ -70,7 +85,7 @@ std::size_t take_slot() {
 }
 
 // The slot's path is handed to the handler (which now owns it).
-void publish_slot(std::size_t slot, std::unique_ptr<char[]> path) {
+void publish_slot(std::size_t slot, std::unique_ptr<NativeChar[]> path) {
   slot_at(slot).store(path.release(), std::memory_order_release);
 }
 
@@ -80,19 +95,42 @@ void retire_slot(std::size_t slot) {
 }
 
 // unlink is safe in a signal handler.
-void remove_file(const char* path) {
+void remove_file(const NativeChar* path) {
 #ifdef _WIN32
-  _unlink(path);
+  _wunlink(path);
 #else
   unlink(path);
 #endif
 }
 
+// Removes the temporary by the name its slot holds, unless the handler took
+// it (it removed the file then, and the run is ending).
+void remove_temporary(const PendingFile& file) {
+  if (const NativeChar* name = slot_at(file.slot).load(std::memory_order_acquire)) {
+    remove_file(name);
+  }
+}
+
+// The temporary's name ends in so many letters that make it unique.
+constexpr std::size_t kUniqueLetters = 6;
+
+// The name of `path` for the system's calls, in a buffer of its own.
+std::unique_ptr<NativeChar[]> native_copy(const std::string& path) {
+#ifdef _WIN32
+  const std::wstring name = wide_path(path);
+#else
+  const std::string& name = path;
+#endif
+  std::unique_ptr<NativeChar[]> copy(new NativeChar[name.size() + 1]);
+  std::copy(name.c_str(), name.c_str() + name.size() + 1, copy.get());
+  return copy;
+}
+
 extern "C" void remove_temporaries_and_end(int signal) {
   for (SlotBlock* block = &gFirstBlock; block != nullptr;
        block = block->next.load(std::memory_order_acquire)) {
-    for (std::atomic<char*>& slot : block->paths) {
-      if (char* path = slot.exchange(nullptr, std::memory_order_acq_rel)) remove_file(path);
+    for (std::atomic<NativeChar*>& slot : block->paths) {
+      if (NativeChar* path = slot.exchange(nullptr, std::memory_order_acq_rel)) remove_file(path);
     }
   }
   std::signal(signal, SIG_DFL);
@@ -147,7 +185,7 @@ int errno_of(DWORD error) {
   }
 }
 
-// Puts letters and digits in place of the six X at the end of `name`: this
+// Puts letters and digits in place of the X at the end of `name`: this
 // process's next name, from a start that differs between processes.
 // (_mktemp_s gives one pattern only 26 names in a process: a bank with more
 // previews in one folder failed.)
@@ -156,7 +194,7 @@ void fill_unique_letters(Char* name, std::size_t length) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   static std::uint64_t next = GetCurrentProcessId() * std::uint64_t{2654435761u} + GetTickCount64();
   std::uint64_t value = next++;
-  for (std::size_t i = length - 6; i < length; ++i) {
+  for (std::size_t i = length - kUniqueLetters; i < length; ++i) {
     name[i] = static_cast<Char>(kLetters[value % 36]);
     value /= 36;
   }
@@ -165,19 +203,19 @@ void fill_unique_letters(Char* name, std::size_t length) {
 // Opens a new, uniquely named file from `name` (ending in XXXXXX). Shared
 // for deletion: the Ctrl-C handler runs on a thread of its own while the file
 // is open, and must still be able to remove it.
-int open_unique(char* name) {
-  const std::string pattern = name;
+int open_unique(wchar_t* name) {
+  const std::wstring pattern = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::strcpy(name, pattern.c_str());
+    std::wcscpy(name, pattern.c_str());
     fill_unique_letters(name, pattern.size());
     const HANDLE handle =
-        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       if (fd < 0) {
         CloseHandle(handle);
-        DeleteFileA(name);
+        DeleteFileW(name);
       }
       return fd;
     }
@@ -194,11 +232,13 @@ int open_unique(char* name) {
 // Windows refuses to replace a file while another process is replacing or
 // reading it (two runs at once in one folder, a virus scanner): those refusals
 // pass within moments, so the replace is tried again for up to two seconds.
-bool rename_over(const char* from, const std::string& to) {
+bool rename_over(const std::string& from, const std::string& to) {
   constexpr DWORD kRetryMilliseconds = 10;
   constexpr int kAttempts = 200;
+  const std::wstring source = wide_path(from);
+  const std::wstring target = wide_path(to);
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExA(from, to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
     const DWORD error = GetLastError();
     const bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
                          error == ERROR_LOCK_VIOLATION;
@@ -225,8 +265,8 @@ mode_t mode_for(const std::string& path) {
 // Close-on-exec from the start: no program started meanwhile inherits it.
 int open_unique(char* name) { return mkostemp(name, O_CLOEXEC); }
 
-bool rename_over(const char* from, const std::string& to) {
-  return std::rename(from, to.c_str()) == 0;
+bool rename_over(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 #endif
@@ -243,16 +283,19 @@ std::optional<PendingFile> create_pending_file(const std::string& path) {
     return std::nullopt;
   }
   // Short and hidden: the name beside it may be as long as the folder allows.
-  const std::string pattern = folder_of(path) + ".wavtoh-XXXXXX";
+  const std::string pattern = folder_of(path) + ".wavtoh-" + std::string(kUniqueLetters, 'X');
   // Everything that allocates comes before the file exists, so that running
   // out of memory cannot leave it behind unlisted: the slot, the path's
   // buffer, and the names (the temporary's takes its final letters in place).
   PendingFile file{nullptr, path, pattern, take_slot()};
-  std::unique_ptr<char[]> temp(new char[pattern.size() + 1]);
-  std::memcpy(temp.get(), pattern.c_str(), pattern.size() + 1);
+  std::unique_ptr<NativeChar[]> temp = native_copy(pattern);
+  NativeChar* const letters =
+      temp.get() + std::char_traits<NativeChar>::length(temp.get()) - kUniqueLetters;
   const int fd = open_unique(temp.get());
   if (fd < 0) return std::nullopt;
-  std::memcpy(file.temp.data(), temp.get(), pattern.size());
+  // The letters are ASCII on every system.
+  std::transform(letters, letters + kUniqueLetters, file.temp.end() - kUniqueLetters,
+                 [](NativeChar c) { return static_cast<char>(c); });
   publish_slot(file.slot, std::move(temp));
 #ifdef _WIN32
   file.stream = _fdopen(fd, "wb");
@@ -266,7 +309,7 @@ std::optional<PendingFile> create_pending_file(const std::string& path) {
 #else
     close(fd);
 #endif
-    remove_file(file.temp.c_str());
+    remove_temporary(file);
     retire_slot(file.slot);
     errno = failure;
     return std::nullopt;
@@ -286,8 +329,8 @@ bool set_aside_pending_file(PendingFile& file) {
 
 bool commit_pending_file(PendingFile& file) {
   bool ok = set_aside_pending_file(file);
-  if (ok) ok = rename_over(file.temp.c_str(), file.path);
-  if (!ok) remove_file(file.temp.c_str());
+  if (ok) ok = rename_over(file.temp, file.path);
+  if (!ok) remove_temporary(file);
   retire_slot(file.slot);
   return ok;
 }
@@ -295,7 +338,7 @@ bool commit_pending_file(PendingFile& file) {
 void discard_pending_file(PendingFile& file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
-  remove_file(file.temp.c_str());
+  remove_temporary(file);
   retire_slot(file.slot);
 }
 

@@ -20,8 +20,14 @@ TextWriter::TextWriter(std::FILE* stream, std::string name, Encoding encoding)
     : TextWriter(std::make_unique<StreamSink>(stream), std::move(name), encoding) {}
 
 TextWriter::TextWriter(std::string path, Encoding encoding)
-    : TextWriter(nullptr, std::move(path), encoding) {
+    : TextWriter(std::unique_ptr<ByteSink>(), std::move(path), encoding) {
   sink_ = create_output_file(name_);
+  if (sink_ == nullptr) openError_ = errno;
+}
+
+TextWriter::TextWriter(const std::string& path, std::string name, Encoding encoding)
+    : TextWriter(std::unique_ptr<ByteSink>(), std::move(name), encoding) {
+  sink_ = create_output_file(path);
   if (sink_ == nullptr) openError_ = errno;
 }
 

@@ -26,6 +26,9 @@ class TextWriter {
   // Creates an output file that replaces `path` when close() succeeds (see
   // output_file.h); check is_open(). Until then `path` keeps what it held.
   explicit TextWriter(std::string path, Encoding encoding = Encoding::Gbk);
+  // The same, named `name` in messages where the file's name is spelled
+  // otherwise for the system (a name typed at the prompt: prompt/).
+  TextWriter(const std::string& path, std::string name, Encoding encoding);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;

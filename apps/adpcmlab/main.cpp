@@ -52,7 +52,7 @@ bool stops_before_experiment(ConvertOutcome outcome) {
 }
 
 int run(int argc, char** argv) {
-  ConsoleOutput output = prepare_console_output();
+  ConsoleOutput output = prepare_console_output(NameBytes::Typed);
   TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "adpcmlab", kUsage, console)) {
     return *status;
@@ -80,4 +80,8 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_guarded("adpcmlab", run, argc, argv); }
+#else
 int main(int argc, char** argv) { return run_guarded("adpcmlab", run, argc, argv); }
+#endif

@@ -2,6 +2,13 @@
 
 #include <new>
 
+#ifdef _WIN32
+#include <string>
+#include <vector>
+
+#include "fileio/file_names.h"
+#endif
+
 #include "textout/diagnostics.h"
 
 std::optional<int> handle_standard_options(int argc, char** argv, std::string_view tool,
@@ -26,3 +33,21 @@ int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, char**
     return 1;
   }
 }
+
+#ifdef _WIN32
+
+int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  std::vector<char*> pointers;
+  try {
+    for (int k = 0; k < argc; ++k) arguments.push_back(utf8_from_wide(argv[k]));
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);  // argv[argc], as main gets it
+  } catch (const std::bad_alloc&) {
+    report_reason(tool, "out of memory");
+    return 1;
+  }
+  return run_guarded(tool, run, argc, pointers.data());
+}
+
+#endif

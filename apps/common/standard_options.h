@@ -17,3 +17,10 @@ std::optional<int> handle_standard_options(int argc, char** argv, std::string_vi
 // standard error and status 1. Unwinding gives every unfinished output up, so
 // the earlier files stay and no temporary is left.
 int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, char** argv);
+
+#ifdef _WIN32
+// The same from wmain: the arguments arrive in UTF-16, whatever the system's
+// code page can spell, and `run` gets them in UTF-8, as every name is inside
+// the tools (fileio/file_names.h).
+int run_guarded(std::string_view tool, int (*run)(int, char**), int argc, wchar_t** argv);
+#endif

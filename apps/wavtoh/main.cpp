@@ -89,7 +89,8 @@ int convert_command_line(int argc, char** argv, TextWriter& console) {
 }
 
 int run(int argc, char** argv) {
-  ConsoleOutput output = prepare_console_output();
+  // Names typed at the prompt are the console's bytes; the command line's are UTF-8.
+  ConsoleOutput output = prepare_console_output(argc > 1 ? NameBytes::Utf8 : NameBytes::Typed);
   TextWriter console(std::move(output.sink), "stdout", output.encoding);
   if (const auto status = handle_standard_options(argc, argv, "wavtoh", kUsage, console)) {
     return *status;
@@ -100,4 +101,8 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_guarded("wavtoh", run, argc, argv); }
+#else
 int main(int argc, char** argv) { return run_guarded("wavtoh", run, argc, argv); }
+#endif

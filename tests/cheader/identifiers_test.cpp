@@ -24,4 +24,28 @@ TEST(SoundNames, EveryByteFrom0x80UpIsSpelledInHex) {
   }
 }
 
+// The Windows rule for the command line's UTF-8 paths, whatever code page
+// the system has: '/' and '\' separate, a drive prefix is no part of the
+// name, and bytes of other scripts never split a name (in code page 936,
+// 录's last UTF-8 byte, 95, would be a lead byte taking the '/' after it).
+TEST(SoundNames, WindowsPathsSplitAtEitherSlashAndADrive) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"门铃.wav", "门铃.wav"},
+      {"录/门铃.wav", "门铃.wav"},
+      {"目录\\Ŝablono.wav", "Ŝablono.wav"},
+      {"C:bell🔔.wav", "bell🔔.wav"},
+      {"C:\\输出🔔\\a/bell🔔.wav", "bell🔔.wav"},
+      {"\\\\server\\share\\x.wav", "x.wav"},
+      {"folder/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(last_windows_component(c.path), c.name);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/support/test_support.h"
@@ -77,6 +78,27 @@ TEST(TextWriter, CannotCreateAFileInAMissingFolder) {
   TextWriter out((dir / "missing" / "x.txt").string());
   EXPECT_FALSE(out.is_open());
   EXPECT_FALSE(out.close());
+}
+
+// A file named in messages otherwise than the system spells it (the prompt's
+// typed bytes on Windows): created at the path, named as told, also when it
+// cannot be created.
+TEST(TextWriter, CreatesThePathUnderTheNameItIsGiven) {
+  TempDir dir;
+  {
+    TextWriter out((dir / "made.txt").string(), "as typed", Encoding::Gbk);
+    ASSERT_TRUE(out.is_open());
+    EXPECT_EQ(out.name(), "as typed");
+    out.raw("x");
+    EXPECT_TRUE(out.close());
+  }
+  EXPECT_EQ(read_file(dir / "made.txt"), "x");
+  EXPECT_FALSE(std::filesystem::exists(dir / "as typed"));
+
+  TextWriter missing((dir / "missing" / "x.txt").string(), "typed", Encoding::Gbk);
+  EXPECT_FALSE(missing.is_open());
+  EXPECT_EQ(missing.name(), "typed");
+  EXPECT_EQ(missing.open_error(), ENOENT);
 }
 
 }  // namespace
