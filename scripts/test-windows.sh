@@ -63,14 +63,16 @@ echo "Windows command line: an output that cannot be created is refused with the
 # on the console; and the prompt under code page 936.
 bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
 
-# Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
-# ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,
-# which the Windows build refuses, and compare paths written with '/'), the
-# POSIX terminal test, the read-only folder (Wine's
-# prefix belongs to the user running the tests), a GBK file name, which
-# Windows maps through the system code page (936 on Chinese Windows only),
-# and the tests named Posix...: links, pipes, POSIX signals, permission bits
-# and the stack limit are things of the POSIX platform.
+# The end-to-end tests, the command line's suites and the firmware and build
+# rules that run the tools, against the .exe files. Not run under Wine: the
+# POSIX terminal test, the read-only folder (Wine's prefix belongs to the
+# user running the tests), a GBK file name, which Windows maps through the
+# system code page (936 on Chinese Windows only), and the tests named
+# Posix...: links, pipes, POSIX signals, permission bits, full-disk mounts,
+# inode flags and the stack limit are things of the POSIX platform. Within
+# the suites, a case of such a thing skips itself under Wine (a pipe at a
+# file name, /dev and /proc), and redirections go through Wine's cmd.
 WAVTOH_EXE="$PWD/build/windows/wavtoh.exe" ADPCMLAB_EXE="$PWD/build/windows/adpcmlab.exe" \
   WAVTOH_TEST_WRAPPER=wine ctest --preset ci-gcc -j2 \
-  -R 'EndToEnd|Robustness|CommandLine|RealWriters|RealClients' -E 'GbkName|Terminal|ReadOnlyFolder|Posix|CommandLine[A-Z]|FirmwarePlayback'
+  -R 'EndToEnd|Robustness|CommandLine|^Bank\.|Firmware|BuildRules|RealWriters|RealClients' \
+  -E 'GbkName|Terminal|ReadOnlyFolder|Posix'
