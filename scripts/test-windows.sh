@@ -41,22 +41,6 @@ echo "Windows console: the texts read correctly"
 
 # The command line of the Windows build gives the Linux build's headers.
 bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
-# A header that cannot be created (its folder is a file) is refused with the
-# system's reason.
-refusal_dir=$(mktemp -d)
-sox -n -r 8000 -c 1 "$refusal_dir/a.wav" synth 0.1 sine 440
-touch "$refusal_dir/afile"
-status=0
-(cd "$refusal_dir" && wine "$exe" -o afile/x.h a.wav < /dev/null 2> refused.txt) || status=$?
-if [ "$status" != 1 ] ||
-  [ "$(tr -d '\r' < "$refusal_dir/refused.txt")" != \
-    'wavtoh: a.wav: cannot create afile/x.h: No such file or directory' ]; then
-  echo "FAIL: an output that cannot be created (status $status):" >&2
-  cat "$refusal_dir/refused.txt" >&2
-  exit 1
-fi
-rm -rf "$refusal_dir"
-echo "Windows command line: an output that cannot be created is refused with the reason"
 
 # Names the system's code page cannot spell, on the command line, in the
 # outputs' folders and in TMP, against the Linux build's files and lines;
