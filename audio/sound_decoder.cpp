@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -125,6 +130,11 @@ std::string open_failure(const char* sndfileReason, std::span<const std::uint8_t
 // Copies a stream that cannot seek (a pipe) to an unnamed temporary file;
 // returns a descriptor of that file at its start.
 int copy_to_temporary_file(int source) {
+#ifdef _WIN32
+  // Standard input starts in text mode there: CR LF would become LF, and the
+  // first byte 0x1A would end the sound.
+  _setmode(source, _O_BINARY);
+#endif
   std::FILE* copy = open_unnamed_temporary_file();
   std::array<char, std::size_t{64} * 1024> block{};
   for (;;) {

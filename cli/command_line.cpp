@@ -207,6 +207,9 @@ Result<CommandLine> parse_command_line(int argc, char** argv) {
   std::string fit;
   CLI::App app("wavtoh", "wavtoh");
   app.set_help_flag();  // --help is the tool's own text
+  // On Windows too, options start with - only: /sounds/door.wav is a file
+  // there (CLI11 would take it for an option of its own).
+  app.allow_windows_style_options(false);
   define_options(app, line, fit);
   try {
     app.parse(argc, argv);

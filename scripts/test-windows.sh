@@ -41,35 +41,22 @@ echo "Windows console: the texts read correctly"
 
 # The command line of the Windows build gives the Linux build's headers.
 bash tests/windows/same-headers.sh build/ci-gcc/wavtoh build/windows/wavtoh.exe
-# A header that cannot be created (its folder is a file) is refused with the
-# system's reason.
-refusal_dir=$(mktemp -d)
-sox -n -r 8000 -c 1 "$refusal_dir/a.wav" synth 0.1 sine 440
-touch "$refusal_dir/afile"
-status=0
-(cd "$refusal_dir" && wine "$exe" -o afile/x.h a.wav < /dev/null 2> refused.txt) || status=$?
-if [ "$status" != 1 ] ||
-  ! grep -qx 'wavtoh: a.wav: cannot create afile/x.h: No such file or directory' "$refusal_dir/refused.txt"; then
-  echo "FAIL: an output that cannot be created (status $status):" >&2
-  cat "$refusal_dir/refused.txt" >&2
-  exit 1
-fi
-rm -rf "$refusal_dir"
-echo "Windows command line: an output that cannot be created is refused with the reason"
 
 # Names the system's code page cannot spell, on the command line, in the
 # outputs' folders and in TMP, against the Linux build's files and lines;
 # on the console; and the prompt under code page 936.
 bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
 
-# Not run under Wine: the command line's end-to-end suites (CommandLineBatch,
-# ...Names, ...Outputs and the firmware run of its headers feed MP3 and FLAC,
-# which the Windows build refuses, and compare paths written with '/'), the
-# POSIX terminal test, the read-only folder (Wine's
-# prefix belongs to the user running the tests), a GBK file name, which
-# Windows maps through the system code page (936 on Chinese Windows only),
-# and the tests named Posix...: links, pipes, POSIX signals, permission bits
-# and the stack limit are things of the POSIX platform.
+# The end-to-end tests, the command line's suites and the firmware and build
+# rules that run the tools, against the .exe files. Not run under Wine: the
+# POSIX terminal test, the read-only folder (Wine's prefix belongs to the
+# user running the tests), a GBK file name, which Windows maps through the
+# system code page (936 on Chinese Windows only), and the tests named
+# Posix...: links, pipes, POSIX signals, permission bits, full-disk mounts,
+# inode flags and the stack limit are things of the POSIX platform. Within
+# the suites, a case of such a thing skips itself under Wine (a pipe at a
+# file name, /dev and /proc), and redirections go through Wine's cmd.
 WAVTOH_EXE="$PWD/build/windows/wavtoh.exe" ADPCMLAB_EXE="$PWD/build/windows/adpcmlab.exe" \
   WAVTOH_TEST_WRAPPER=wine ctest --preset ci-gcc -j2 \
-  -R 'EndToEnd|Robustness|CommandLine|RealWriters|RealClients' -E 'GbkName|Terminal|ReadOnlyFolder|Posix|CommandLine[A-Z]|FirmwarePlayback'
+  -R 'EndToEnd|Robustness|CommandLine|^Bank\.|Firmware|BuildRules|RealWriters|RealClients' \
+  -E 'GbkName|Terminal|ReadOnlyFolder|Posix'

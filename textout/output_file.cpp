@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,33 +163,40 @@ void install_signal_cleanup() {
 
 #ifdef _WIN32
 
-// errno for a Windows error, so a failure reads as it does on POSIX ("No
-// such file or directory"), never as the "Success" an untouched errno gives.
+// The errno of a Windows error, as the C library maps them, for the reason a
+// line gives: without it the line would name whatever errno held before.
 int errno_of(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
+    case ERROR_INVALID_NAME: return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-      return EINVAL;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
+    case ERROR_WRITE_PROTECT: return EACCES;
+    default: return EIO;
+  }
+}
+
+// Puts letters and digits in place of the X at the end of `name`: this
+// process's next name, from a start that differs between processes.
+// (_mktemp_s gives one pattern only 26 names in a process: a bank with more
+// previews in one folder failed.)
+template <typename Char>
+void fill_unique_letters(Char* name, std::size_t length) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t next = GetCurrentProcessId() * std::uint64_t{2654435761u} + GetTickCount64();
+  std::uint64_t value = next++;
+  for (std::size_t i = length - kUniqueLetters; i < length; ++i) {
+    name[i] = static_cast<Char>(kLetters[value % 36]);
+    value /= 36;
   }
 }
 
@@ -199,10 +207,7 @@ int open_unique(wchar_t* name) {
   const std::wstring pattern = name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wcscpy(name, pattern.c_str());
-    if (const errno_t failure = _wmktemp_s(name, pattern.size() + 1); failure != 0) {
-      errno = failure;
-      return -1;
-    }
+    fill_unique_letters(name, pattern.size());
     const HANDLE handle =
         CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

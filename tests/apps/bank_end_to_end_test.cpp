@@ -288,9 +288,7 @@ TEST_F(Bank, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"door.wav", "heard"}));
 
   write_file(dir / "door.h", kept);  // a sound, whatever its name
-  EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) +
-                      " --bank door.h - < door.h 2> err.txt"),
-            2)
+  EXPECT_EQ(run_in_shell(kWavtoh, dir, "--bank door.h - < door.h 2> err.txt"), 2)
       << read_file(dir / "err.txt");
   EXPECT_NE(read_file(dir / "err.txt").find("the input -"), std::string::npos);
   EXPECT_EQ(read_file(dir / "door.h"), kept);

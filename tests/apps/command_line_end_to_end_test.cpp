@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -736,7 +737,10 @@ TEST_F(CommandLineNames, OneFileNamesItsHeaderAndArray) {
     const std::vector<ConvertedLine> lines = converted_lines(run.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].input, c.input);
-    EXPECT_EQ(lines[0].header, c.header);
+    // Into the folder sub, the tool joins the folder and the name itself.
+    const bool intoFolder = std::find(c.options.begin(), c.options.end(), "sub") != c.options.end();
+    EXPECT_EQ(lines[0].header,
+              intoFolder ? made_path("sub", fs::path(c.header).filename().string()) : c.header);
 
     const std::string header = read_file(dir / c.header);
     const std::string macro = capitals(c.array);
@@ -757,6 +761,40 @@ TEST_F(CommandLineNames, TwoChineseNamesMakeTwoArrays) {
   const std::string both = read_file(dir / "wav_门铃.h") + read_file(dir / "wav_警报.h");
   EXPECT_NE(both.find("wav_e997a8e99383[]"), std::string::npos);
   EXPECT_NE(both.find("wav_e8ada6e68aa5[]"), std::string::npos);
+}
+
+// Names from the root, as Makefiles and CMake rules give them, are files
+// for every option that takes one and as FILE, on Windows too, where a word
+// that starts with / may be taken for an option.
+TEST_F(CommandLineNames, NamesFromTheRootAreFiles) {
+  struct Case {
+    std::vector<std::string> options;  // before the input; "@" stands for the folder
+    std::set<std::string> made;
+  };
+  const Case cases[] = {
+      {{}, {"wav_x.h"}},
+      {{"-o", "@/out.h"}, {"out.h"}},
+      {{"-o", "@/sub"}, {"sub/wav_x.h"}},
+      {{"--preview", "@/p.wav"}, {"wav_x.h", "p.wav"}},
+      {{"--bank", "@/b.h", "--preview", "@/sub"}, {"b.h", "sub/b_x.wav"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "" : c.options[0]);
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    write_file(dir / "x.wav", pcm8_mono(ramp(50)));
+    std::vector<std::string> arguments = {"-q"};
+    for (std::string option : c.options) {
+      if (option.starts_with("@")) option.replace(0, 1, dir.path().string());
+      arguments.push_back(option);
+    }
+    arguments.push_back((dir / "x.wav").string());
+    const RunResult run = wavtoh(dir, arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::set<std::string> expected = c.made;
+    expected.insert("x.wav");
+    EXPECT_EQ(all_files(dir.path()), expected);
+  }
 }
 
 TEST_F(CommandLineSummary, ThePeakIsTwentyLog10OfTheLoudestSample) {
@@ -812,8 +850,8 @@ TEST_F(CommandLineOutputs, SeveralFilesIntoAFolder) {
             (std::set<std::string>{"a.wav", "more/b.c.wav", "out/wav_a.h", "out/wav_b.c.h"}));
   const std::vector<ConvertedLine> lines = converted_lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].header, "out/wav_a.h");
-  EXPECT_EQ(lines[1].header, "out/wav_b.c.h");
+  EXPECT_EQ(lines[0].header, made_path("out", "wav_a.h"));
+  EXPECT_EQ(lines[1].header, made_path("out", "wav_b.c.h"));
   EXPECT_NE(read_file(dir / "out/wav_b.c.h").find("wav_b_c[]"), std::string::npos);
 }
 
@@ -851,16 +889,22 @@ TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
     std::string input;  // x.wav's bytes
     std::vector<std::string> arguments;
     std::uint64_t fileSizeLimit;
+    std::string says;  // in the line that names x.wav
   };
   const std::string good = pcm8_mono(ramp(20000));
   const Case cases[] = {
-      {"the input is no sound", "words, not sound", {"x.wav"}, 0},
-      {"the preview cannot be created", good, {"--preview", "missing/p.wav", "x.wav"}, 0},
+      {"the input is no sound", "words, not sound", {"x.wav"}, 0, "not a sound file"},
+      {"the preview cannot be created",
+       good,
+       {"--preview", "missing/p.wav", "x.wav"},
+       0,
+       "cannot create missing/p.wav: No such file or directory"},
       // A full disk, as a limit on the size of every file: one that the
       // decoding's temporary files outgrow, and one that only the header
-      // (over 100 KiB for 20000 samples) outgrows.
-      {"the disk is full early", good, {"x.wav"}, 8192},
-      {"the disk is full for the header", good, {"x.wav"}, 90 * 1024},
+      // (over 100 KiB for 20000 samples) outgrows. (The reason is the
+      // system's: a limit, not a disk, under Wine.)
+      {"the disk is full early", good, {"x.wav"}, 8192, "cannot write the temporary file: "},
+      {"the disk is full for the header", good, {"x.wav"}, 90 * 1024, "cannot write wav_x.h: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -869,7 +913,9 @@ TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
     write_file(dir / "wav_x.h", "an earlier header\n");
     const RunResult run = wavtoh(dir, c.arguments, "", c.fileSizeLimit);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(failures_naming(run.err, "x.wav").size(), 1u) << run.err;
+    const std::vector<std::string> named = failures_naming(run.err, "x.wav");
+    ASSERT_EQ(named.size(), 1u) << run.err;
+    EXPECT_NE(named[0].find(c.says), std::string::npos) << named[0];
     EXPECT_EQ(read_file(dir / "wav_x.h"), "an earlier header\n");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h"}))
         << "no temporary left";
@@ -881,6 +927,21 @@ TEST_F(CommandLineOutputs, AnEarlierHeaderIsReplacedOnlyByAWholeOne) {
   ASSERT_EQ(wavtoh(dir, {"x.wav"}).exitStatus, 0);
   EXPECT_TRUE(read_file(dir / "wav_x.h").starts_with("/*\r\n"));
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h"}));
+}
+
+// Windows replaces no file that another program holds open without sharing
+// its deletion, here cmd for the run's standard input. After its retries the
+// run fails and says why, and the earlier header stays, with no temporary.
+TEST_F(CommandLineOutputs, WindowsAHeaderInUseIsKeptAndTheLineSaysWhy) {
+  if (!runs_under_wine()) GTEST_SKIP() << "an open file is replaced freely on POSIX systems";
+  TempDir dir;
+  write_file(dir / "x.wav", pcm8_mono(ramp(30)));
+  write_file(dir / "wav_x.h", "an earlier header\n");
+  EXPECT_EQ(run_in_shell(kWavtoh, dir, "-q x.wav < wav_x.h 2> err.txt"), 1);
+  const std::string err = read_file(dir / "err.txt");
+  EXPECT_EQ(err, crlf("wavtoh: x.wav: cannot write wav_x.h: Permission denied\n"));
+  EXPECT_EQ(read_file(dir / "wav_x.h"), "an earlier header\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "wav_x.h", "err.txt"}));
 }
 
 // The command prefix that runs the program with a small, empty file system
@@ -979,6 +1040,7 @@ TEST_F(CommandLineOutputs, PosixAPreviewThatCannotBePutInPlaceFailsTheRun) {
 }
 
 TEST_F(CommandLineOutputs, APipeAtAnOutputNameIsRefusedNotReplaced) {
+  if (runs_under_wine()) GTEST_SKIP() << "Windows has no pipes at file names (mkfifo)";
   TempDir dir;
   write_file(dir / "x.wav", pcm8_mono(ramp(20)));
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -1038,12 +1100,12 @@ TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
       {{"--fit", "1000", "-o", "link.mp3", "door.mp3"}, "link.mp3", "door.mp3"},
       // The first file's preview is the second file, not read yet.
       {{"-o", ".", "--preview", "pv", "a/door.wav", "pv/wav_door.wav"},
-       "pv/wav_door.wav",
+       made_path("pv", "wav_door.wav"),
        "pv/wav_door.wav"},
       // The same, the second file not there yet and named another way: the
       // preview would be made there, then read as that file.
       {{"-o", ".", "--preview", "pl", "a/door.wav", "pl/../pl/wav_door.wav"},
-       "pl/wav_door.wav",
+       made_path("pl", "wav_door.wav"),
        "pl/../pl/wav_door.wav"},
   };
   const auto before = tree(dir.path());
@@ -1062,18 +1124,18 @@ TEST_F(CommandLineOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsMade) {
 }
 
 // The run's lines go to standard output: redirected without truncation into
-// one of the inputs (1<>), they would overwrite it. Refused like any output
-// that is an input, in a batch and in a bank.
+// one of the inputs (1<>; cmd has only >>, which appends), they would
+// overwrite it. Refused like any output that is an input, in a batch and in
+// a bank.
 TEST_F(CommandLineOutputs, StandardOutputThatIsAnInputIsRefused) {
   TempDir dir;
   const std::string kept = pcm8_mono(ramp(60));
   write_file(dir / "c.wav", pcm8_mono(ramp(40)));
   write_file(dir / "e.wav", kept);
+  const std::string intoInput = runs_under_wine() ? ">> e.wav" : "1<>e.wav";
   for (const std::string options : {"", "--bank s.h "}) {
     SCOPED_TRACE(options);
-    EXPECT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) + " " + options +
-                        "c.wav e.wav 1<>e.wav 2> err.txt"),
-              2);
+    EXPECT_EQ(run_in_shell(kWavtoh, dir, options + "c.wav e.wav " + intoInput + " 2> err.txt"), 2);
     const std::string err = read_file(dir / "err.txt");
     EXPECT_NE(err.find("would replace the input e.wav"), std::string::npos) << err;
     EXPECT_EQ(read_file(dir / "e.wav"), kept);
@@ -1125,7 +1187,11 @@ TEST_F(CommandLineOutputs, StandardOutputTakesTheHeaderOrThePreview) {
   TempDir dir;
   const std::string samples = ramp(300);
   write_file(dir / "x.wav", pcm8_mono(samples));
-  fs::create_symlink("/proc/self/fd/1", dir / "mystdout");
+  // A name that is the run's standard output: a private link to
+  // /proc/self/fd/1, or on Windows, which has no such link, the file that
+  // standard output is redirected to.
+  const std::string ownOutput = runs_under_wine() ? "out.h" : "mystdout";
+  if (!runs_under_wine()) fs::create_symlink("/proc/self/fd/1", dir / "mystdout");
   // 8-bit samples at 8000 Hz without fades are the array's bytes as they are.
   const auto expect_header_of_x = [&](const std::string& text) {
     write_file(dir / "got.h", text);
@@ -1141,12 +1207,12 @@ TEST_F(CommandLineOutputs, StandardOutputTakesTheHeaderOrThePreview) {
   expect_header_of_x(dash.out);
   EXPECT_TRUE(dash.err.starts_with("x.wav -> standard output: 300 samples at 8000 Hz")) << dash.err;
 
-  // Through a private link to /proc/self/fd/1, standard output a file.
-  ASSERT_EQ(run_shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) +
-                      " -q --fade 0 -o mystdout x.wav > out.h"),
-            0);
+  // Standard output a file.
+  ASSERT_EQ(run_in_shell(kWavtoh, dir, "-q --fade 0 -o " + ownOutput + " x.wav > out.h"), 0);
   expect_header_of_x(read_file(dir / "out.h"));
-  EXPECT_TRUE(fs::is_symlink(dir / "mystdout")) << "the link stays";
+  if (!runs_under_wine()) {
+    EXPECT_TRUE(fs::is_symlink(dir / "mystdout")) << "the link stays";
+  }
 
   const RunResult preview = wavtoh(dir, {"-q", "--fade", "0", "--preview", "-", "x.wav"});
   EXPECT_EQ(preview.exitStatus, 0) << preview.err;
@@ -1158,11 +1224,14 @@ TEST_F(CommandLineOutputs, StandardOutputTakesTheHeaderOrThePreview) {
   fs::remove(dir / "out.h");
   fs::remove(dir / "heard.wav");
   fs::remove(dir / "wav_x.h");
-  const RunResult both = wavtoh(dir, {"-o", "-", "--preview", "mystdout", "x.wav"});
-  EXPECT_EQ(both.exitStatus, 2);
-  EXPECT_EQ(both.out, "");
-  EXPECT_EQ(lines_of(both.err).size(), 1u) << both.err;
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"x.wav", "mystdout"}));
+  EXPECT_EQ(run_in_shell(kWavtoh, dir, "-o - --preview " + ownOutput + " x.wav > out.h 2> err.txt"),
+            2);
+  EXPECT_EQ(read_file(dir / "out.h"), "");
+  const std::string err = read_file(dir / "err.txt");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::set<std::string> left{"x.wav", "out.h", "err.txt"};
+  if (!runs_under_wine()) left.insert("mystdout");
+  EXPECT_EQ(names_in(dir.path()), left);
 }
 
 // A fresh folder in /dev/shm, removed at the end; its path is empty where
@@ -1185,6 +1254,7 @@ struct SharedMemoryFolder {
 // and nothing is created there: as root, a rename would take /dev/stdout
 // away from the whole system. Private links stand in for the real names.
 TEST_F(CommandLineOutputs, NamesInDevOrProcAreRefusedNotReplaced) {
+  if (runs_under_wine()) GTEST_SKIP() << "/dev and /proc are folders of the POSIX system only";
   TempDir dir;
   write_file(dir / "x.wav", pcm8_mono(ramp(30)));
   fs::create_symlink("/proc/self/fd/2", dir / "mystderr");

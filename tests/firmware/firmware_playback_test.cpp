@@ -49,9 +49,11 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin
 void build_players(const fs::path& sound, const fs::path& out) {
   std::string soundPath = sound.string();
   soundPath.resize(soundPath.size() - 4);  // the Makefile takes the path without .wav
+  const TempDir scratch;
   shell("make -s -j2 -C " + quoted(fs::path(FIRMWARE_DIR)) + " OUT=" + quoted(out) +
-        " SOUND=" + quoted(fs::path(soundPath)) + " WAVTOH=" + quoted(fs::path(kWavtoh.path)) +
-        " ADPCMLAB=" + quoted(fs::path(kAdpcmlab.path)) + " 2>&1");
+        " SOUND=" + quoted(fs::path(soundPath)) +
+        " WAVTOH=" + quoted(fs::path(program_for_rules(kWavtoh, scratch))) +
+        " ADPCMLAB=" + quoted(fs::path(program_for_rules(kAdpcmlab, scratch))) + " 2>&1");
 }
 
 struct Timing {
@@ -384,8 +386,9 @@ TEST(FirmwarePlayback, ExampleBankMadeByTheMakeRulesPlays) {
   const std::vector<PlayedSound> sounds{default_preview(dir.path(), "door.wav"),
                                         default_preview(dir.path(), "bell.flac")};
   TempDir out;
+  const TempDir scratch;
   shell("make -s -C " + quoted(fs::path(FIRMWARE_DIR)) + " bank OUT=" + quoted(out.path()) +
-        " WAVTOH=" + quoted(fs::path(kWavtoh.path)) + " 'BANK_SOUNDS=" +
+        " WAVTOH=" + quoted(fs::path(program_for_rules(kWavtoh, scratch))) + " 'BANK_SOUNDS=" +
         (dir / "door.wav").string() + " " + (dir / "bell.flac").string() + "' 2>&1");
   ASSERT_TRUE(fs::exists(out / "sounds.h"));
   const SimulatedPlayback playback =
@@ -414,12 +417,14 @@ TEST(FirmwarePlayback, ExampleBankMadeByTheCMakeRulesPlaysAndFollowsItsSounds) {
   ASSERT_EQ(sounds[0].samples.size(), 2400u);  // 0.3 s at 8000 Hz
 
   const fs::path build = dir / "build";
+  const TempDir scratch;  // for the program the rules run, through both builds
   // BANK_SOUNDS is a CMake list: the paths between semicolons, one argument.
   const std::string bankSounds = (dir / "door.wav").string() + ";" + (dir / "bell.flac").string();
   shell("cmake -S " + quoted(fs::path(FIRMWARE_DIR)) + " -B " + quoted(build) + " --toolchain " +
         quoted(fs::path(FIRMWARE_DIR) / "avr-gcc.cmake") +
-        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") + " -DWAVTOH_EXECUTABLE=" +
-        quoted(fs::path(kWavtoh.path)) + " '-DBANK_SOUNDS=" + bankSounds + "' 2>&1");
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
+        " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(program_for_rules(kWavtoh, scratch))) +
+        " '-DBANK_SOUNDS=" + bankSounds + "' 2>&1");
   const std::string rebuild = "cmake --build " + quoted(build) + " -j2 2>&1";
   const auto check_played = [&] {
     const SimulatedPlayback playback =

@@ -39,6 +39,7 @@ TEST(BuildRules, CMakeFunctionConvertsAgainWhenTheSoundChanges) {
   REQUIRE_TOOL("sox", "sox");
   REQUIRE_TOOL("cc", "gcc");
   TempDir dir;
+  const TempDir scratch;  // for the program the rules run
   write_file(dir / "player.c", kPlayer);
   write_file(dir / "CMakeLists.txt",
              "cmake_minimum_required(VERSION 3.25)\n"
@@ -49,8 +50,8 @@ TEST(BuildRules, CMakeFunctionConvertsAgainWhenTheSoundChanges) {
   make_sound(dir / "door.wav", "0.25");
   const std::string build = quoted(dir / "build");
   shell("cmake -S " + quoted(dir.path()) + " -B " + build +
-        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
-        " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(kWavtoh.path)) + " > /dev/null");
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") + " -DWAVTOH_EXECUTABLE=" +
+        quoted(fs::path(program_for_rules(kWavtoh, scratch))) + " > /dev/null");
   shell("cmake --build " + build + " > /dev/null");
   EXPECT_EQ(shell(quoted(dir / "build" / "player")), "8000 2000 2000\n");
 
@@ -67,6 +68,7 @@ TEST(BuildRules, MakeRuleConvertsAnyFormatAndAgainWhenTheSoundChanges) {
   REQUIRE_TOOL("make", "make");
   REQUIRE_TOOL("cc", "gcc");
   TempDir dir;
+  const TempDir scratch;  // for the program the rules run
   write_file(dir / "player.c", kPlayer);
   write_file(dir / "Makefile", "include " +
                                    (fs::path(WAVTOH_SOURCE_DIR) / "make" / "wavtoh.mk").string() +
@@ -77,8 +79,8 @@ TEST(BuildRules, MakeRuleConvertsAnyFormatAndAgainWhenTheSoundChanges) {
   // FLAC, so the rule for another format than WAV is the one that applies.
   make_sound(dir / "tone.wav", "0.25");
   shell("sox " + quoted(dir / "tone.wav") + " " + quoted(dir / "door.flac"));
-  const std::string make =
-      "make -s -C " + quoted(dir.path()) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
+  const std::string make = "make -s -C " + quoted(dir.path()) +
+                           " WAVTOH=" + quoted(fs::path(program_for_rules(kWavtoh, scratch)));
   shell(make);
   EXPECT_EQ(shell(quoted(dir / "player")), "8000 2000 2000\n");
   EXPECT_EQ(shell(make + " -q player; echo $?"), "0\n");  // up to date
@@ -115,6 +117,7 @@ TEST(BuildRules, BanksAreMadeAgainWhenOneOfTheirSoundsChanges) {
   // The same bank through the CMake function and through the Make recipe,
   // each project in a folder of its own.
   TempDir top;
+  const TempDir scratch;  // for the program the rules run
   const fs::path cm = top / "cm";
   const fs::path mk = top / "mk";
   for (const fs::path& dir : {cm, mk}) {
@@ -139,10 +142,11 @@ TEST(BuildRules, BanksAreMadeAgainWhenOneOfTheirSoundsChanges) {
                                   "\t$(WAVTOH_BANK)\n");
   const std::string build = quoted(cm / "build");
   shell("cmake -S " + quoted(cm) + " -B " + build +
-        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") +
-        " -DWAVTOH_EXECUTABLE=" + quoted(fs::path(kWavtoh.path)) + " > /dev/null");
+        " -Dwavtoh_DIR=" + quoted(fs::path(WAVTOH_SOURCE_DIR) / "cmake") + " -DWAVTOH_EXECUTABLE=" +
+        quoted(fs::path(program_for_rules(kWavtoh, scratch))) + " > /dev/null");
   shell("cmake --build " + build + " > /dev/null");
-  const std::string make = "make -s -C " + quoted(mk) + " WAVTOH=" + quoted(fs::path(kWavtoh.path));
+  const std::string make = "make -s -C " + quoted(mk) +
+                           " WAVTOH=" + quoted(fs::path(program_for_rules(kWavtoh, scratch)));
   shell(make);
   EXPECT_EQ(shell(quoted(cm / "build" / "player")), "2 2000 1000\n");
   EXPECT_EQ(shell(quoted(mk / "player")), "2 2000 1000\n");

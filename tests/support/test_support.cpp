@@ -37,7 +37,7 @@ void apply_run_options(const RunOptions& options) {
     limit_file_size_here(options.fileSizeLimit);
     // Windows has no such signal: under Wine it would end Wine itself, not
     // the program, which sees only the failed write.
-    if (test_wrapper().find("wine") != std::string::npos) std::signal(SIGXFSZ, SIG_IGN);
+    if (runs_under_wine()) std::signal(SIGXFSZ, SIG_IGN);
   }
   if (options.memoryLimit != 0) {
     const rlimit limit{options.memoryLimit, options.memoryLimit};
@@ -103,6 +103,8 @@ int exit_status_of(pid_t pid) {
 }
 
 }  // namespace
+
+bool runs_under_wine() { return test_wrapper().find("wine") != std::string::npos; }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "wavtoh-test-XXXXXX").string();

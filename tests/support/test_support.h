@@ -58,6 +58,10 @@ std::string riff(std::initializer_list<std::string> chunks, std::string_view for
 // A plain 8-bit mono PCM file at `rate` holding `samples`.
 std::string pcm8_mono(std::string_view samples, std::uint32_t rate = 8000);
 
+// True when the programs run under Wine (WAVTOH_TEST_WRAPPER names wine): the
+// Windows build, with the names, handles and shell of Windows.
+bool runs_under_wine();
+
 // Result of running a program to its end.
 struct RunResult {
   int exitStatus;     // -1 when it did not exit normally

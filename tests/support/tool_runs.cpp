@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace testing_support {
 
@@ -21,6 +23,35 @@ std::string shell_words(const Tool& tool) {
 int run_shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_in_shell(const Tool& tool, const TempDir& dir, const std::string& words) {
+  const std::string here = "cd '" + dir.path().string() + "' && ";
+  if (!runs_under_wine()) return run_shell(here + shell_words(tool) + " " + words);
+  // Wine shows the root of the file system as drive Z:; the tool's folder is
+  // given as WINEPATH, so that no space in its path can split cmd's command.
+  const std::filesystem::path program(tool.path);
+  std::string folder = "Z:" + program.parent_path().string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  return run_shell(here + "WINEPATH='" + folder + "' wine cmd /c '" + program.filename().string() +
+                   " " + words + "'");
+}
+
+std::string made_path(const std::string& folder, const std::string& name) {
+  return folder + (runs_under_wine() ? "\\" : "/") + name;
+}
+
+std::string program_for_rules(const Tool& tool, const TempDir& scratch) {
+  const char* wrapper = std::getenv("WAVTOH_TEST_WRAPPER");
+  if (wrapper == nullptr || *wrapper == '\0') return tool.path;
+  // Made once: the rules depend on the program, and a newer one would make
+  // everything again.
+  const std::filesystem::path script = scratch / tool.name;
+  if (!std::filesystem::exists(script)) {
+    write_file(script, "#!/bin/sh\nexec " + shell_words(tool) + " \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  return script.string();
 }
 
 bool has_command_line_mode(const Tool& tool) {

@@ -32,6 +32,21 @@ std::string shell_words(const Tool& tool);
 // Runs `command` in the shell; its exit status, or -1 when a signal ended it.
 int run_shell(const std::string& command);
 
+// Runs `tool` in `dir` with `words`, its arguments and the redirections
+// both shells know (<, >, >>, 2>), through the shell of its platform: sh, or
+// Wine's cmd for the Windows build, so that a redirection opens a Windows
+// file as it would for a user. Its exit status, or -1.
+int run_in_shell(const Tool& tool, const TempDir& dir, const std::string& words);
+
+// The path the tools make of a folder and a file name in it: joined by the
+// separator of their platform ('\' for the Windows build under Wine).
+std::string made_path(const std::string& folder, const std::string& name);
+
+// A program that runs `tool`, for a Makefile or a CMake rule to run: the
+// tool itself, or behind WAVTOH_TEST_WRAPPER a script in `scratch` (made
+// there once) that runs it there.
+std::string program_for_rules(const Tool& tool, const TempDir& scratch);
+
 // False for a wavtoh built without the audio front end (the Windows build,
 // run under Wine through WAVTOH_EXE): it converts at the prompt only, and
 // the tests of `wavtoh [options] FILE...` skip.
