@@ -4,9 +4,10 @@
 # ffmpeg from one sweep) and a few option sets, wavtoh runs once on Linux and
 # once under Wine, and the two must agree (tests/windows/same_or_close.py):
 # the same bytes, or, where the two C runtimes' floating point rounds a
-# sample apart (libmpg123 builds its tables with the C library's pow and cos:
-# about one MP3 in ten has one sample 1 LSB apart), previews at most 1 LSB
-# apart on at most 0.1 % of the samples. Each case prints which it met.
+# sample apart (the gain, libsoxr's filter and libmpg123's tables come from
+# each C library's pow, sin and cos, whose last bits differ: now and then one
+# sample in a case is 1 LSB apart), previews at most 1 LSB apart on at most
+# 0.1 % of the samples. Each case prints which it met.
 #
 #   tests/windows/same-headers.sh LINUX_WAVTOH WINDOWS_WAVTOH_EXE
 #
