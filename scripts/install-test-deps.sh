@@ -2,7 +2,7 @@
 # Installs, on Debian and as root, everything the build and the tests use:
 # compilers, the audio libraries of wavtoh's command line, test libraries, the independent WAV writers and readers
 # (sox, ffmpeg, espeak-ng, libsndfile, Python), a microcontroller C compiler
-# with the Arduino AVR core and the simavr simulator for the example firmware,
+# with the Arduino AVR core, arduino-builder and the simavr simulator for the example firmware,
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
 # MinGW-w64 with Wine for the Windows build and its test run; libsndfile,
 # libmpg123 and libsoxr for the audio front end, lame for its MP3 tests, and
@@ -14,7 +14,7 @@ packages=(
   pkg-config libsndfile1-dev libmpg123-dev libsoxr-dev libcli11-dev
   libclang-rt-14-dev valgrind clang-tidy
   sox ffmpeg espeak-ng sndfile-programs python3
-  gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev
+  gcc-avr avr-libc binutils-avr arduino-core-avr arduino-builder simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf
   g++-mingw-w64-x86-64 wine64 wine dpkg-dev lame locales
 )

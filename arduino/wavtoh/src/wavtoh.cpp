@@ -32,12 +32,16 @@ void take_timers() {
 }
 
 // Also stops the sample clock: its interrupt is in the restored mask only
-// if the sketch had it on.
+// if the sketch had it on. The flags the timers raised meanwhile are
+// cleared first: a pending overflow would make micros() count an overflow
+// that its interrupt counts again, and delay() end at once.
 void give_timers_back() {
   TCCR0B = saved.pwmControlB;
   TCCR0A = saved.pwmControlA;
+  TIFR0 = _BV(TOV0) | _BV(OCF0A) | _BV(OCF0B);  // writing 1 clears a flag
   TIMSK0 = saved.pwmInterrupts;
   TCCR1B = 0;
+  TIFR1 = _BV(ICF1) | _BV(OCF1B) | _BV(OCF1A) | _BV(TOV1);
   TIMSK1 = saved.clockInterrupts;
   TCNT1 = 0;
   OCR1A = saved.clockCompare;

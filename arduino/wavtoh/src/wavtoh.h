@@ -61,11 +61,11 @@ struct Sound {
   uint8_t startIndex;
 };
 
-/* The most cycles the sample interrupt takes (measured in simavr, with some
- * room): a sample must last longer. Bytes read through a function (far
- * pieces, a bank) cost more than bytes of one array. */
-constexpr uint32_t kInterruptCycles = 260;
-constexpr uint32_t kReadInterruptCycles = 460;
+/* The most cycles the sample interrupt takes (274 and 430 measured in
+ * simavr, decoding ADPCM): a sample must last longer. Bytes read through a
+ * function (far pieces, a bank) cost more than bytes of one array. */
+constexpr uint32_t kInterruptCycles = 300;
+constexpr uint32_t kReadInterruptCycles = 480;
 
 /* Whether Timer1 can count `rate` within 0.5 % at F_CPU, in whole cycles
  * (pwm_output.h's rule). */
