@@ -7,8 +7,9 @@
 # Checks that
 #   - the zip holds exactly the kit: wavtoh.exe, adpcmlab.exe, README.md,
 #     README-windows.txt (CR LF, ASCII), the firmware files as in the source
-#     tree, the DLLs the .exe files load and the licences and source packages
-#     of the audio libraries; no file more;
+#     tree, the Arduino library's zip (its shared headers the same), the DLLs
+#     the .exe files load and the licences and source packages of the audio
+#     libraries; no file more;
 #   - the DLLs are exactly those the .exe files load, followed through the
 #     imports of each DLL (objdump -p): each import is in the kit or is one of
 #     the fresh Windows' own (in its system32), and each DLL of the kit is
@@ -105,6 +106,9 @@ declare -A expected=(
 for player in "$repo"/examples/firmware/*_player/*.c; do
   expected[firmware/${player##*/}]=$player
 done
+# The Arduino library, a zip for the IDE, of this version.
+version=$(sed -n 's/^project(wavtoh VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+expected[firmware/wavtoh-arduino-$version.zip]=""
 for dll in "${shipped[@]}"; do expected[$dll]=""; done
 while read -r file; do expected[licenses/$file]="$deps/share/licenses/$file"; done \
   < <(cd "$deps/share/licenses" && find . -type f | sed 's|^\./||')
@@ -122,6 +126,18 @@ done
 while read -r file; do
   [ -n "${expected[$file]+set}" ] || fail "the kit holds $file, which nothing needs"
 done < <(cd "$kit" && find . -type f | sed 's|^\./||')
+
+# The library holds the headers the C players include, the same bytes.
+library_zip="$kit/firmware/wavtoh-arduino-$version.zip"
+if [ -f "$library_zip" ]; then
+  unzip -q "$library_zip" -d "$work/arduino-library"
+  for shared in examples/firmware/flash_compat.h examples/firmware/pwm_output.h adpcm/adpcm_rules.h; do
+    cmp -s "$repo/$shared" "$work/arduino-library/wavtoh/src/${shared##*/}" \
+      || fail "the Arduino library's src/${shared##*/} differs from $shared"
+  done
+  [ -f "$work/arduino-library/wavtoh/library.properties" ] \
+    || fail "the Arduino library zip has no wavtoh/library.properties"
+fi
 
 # Notepad shows the guide as it is: CR LF at the end of every line, ASCII.
 guide="$kit/README-windows.txt"

@@ -28,10 +28,10 @@
  * Timers: while a sound plays, the library takes Timer0 (the PWM, at full
  * speed) and Timer1 (the sample clock, its compare A interrupt). millis(),
  * micros() and delay() stand still meanwhile, and analogWrite() on the
- * Timer0 and Timer1 pins, tone() on the Mega and the Servo library do not
- * work. When the sound ends (or stop()), both timers get back the settings
- * they had: millis() and delay() go on (not counting the sound's time), and
- * the pin leaves the PWM, which the speaker hears as a soft click.
+ * Timer0 and Timer1 pins and the Servo library on the Uno do not work.
+ * When the sound ends (or stop()), both timers get back the settings they
+ * had: millis() and delay() go on (not counting the sound's time), and the
+ * pin leaves the PWM, which the speaker hears as a soft click.
  */
 #ifndef WAVTOH_ARDUINO_H
 #define WAVTOH_ARDUINO_H
