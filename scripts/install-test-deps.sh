@@ -6,7 +6,8 @@
 # GNU Octave for the plot scripts, valgrind and clang's fuzzing runtime, and
 # MinGW-w64 with Wine for the Windows build and its test run; libsndfile,
 # libmpg123 and libsoxr for the audio front end, lame for its MP3 tests, and
-# the locales' sources, from which the Windows test makes a Chinese locale.
+# the locales' sources, from which the Windows test makes a Chinese locale;
+# lintian for the .deb.
 . "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 packages=(
@@ -16,7 +17,7 @@ packages=(
   sox ffmpeg espeak-ng sndfile-programs python3
   gcc-avr avr-libc binutils-avr arduino-core-avr simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf
-  g++-mingw-w64-x86-64 wine64 wine dpkg-dev lame locales
+  g++-mingw-w64-x86-64 wine64 wine dpkg-dev lame locales lintian
 )
 missing=()
 for p in "${packages[@]}"; do
