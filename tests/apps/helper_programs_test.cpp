@@ -65,7 +65,8 @@ TEST(HelperPrograms, TheDemoSoundMakerTakesNoOptionForAName) {
 // only when the script is not root, and without sudo the script says so.
 // Stand-ins for id, sudo, apt-get and dpkg-query log what would have run.
 struct InstallCase {
-  const char* script;     // with its arguments
+  const char* script;
+  const char* arguments;
   const char* uid;        // what `id -u` says
   bool sudo;              // whether sudo is on the PATH
   int status;             // -1: the script's own business after installing
@@ -75,23 +76,23 @@ struct InstallCase {
 
 TEST(HelperPrograms, InstallingRunsAptGetAsRootThroughSudoOnlyWhenNeeded) {
   const InstallCase cases[] = {
-      {"apt-install.sh lame", "0", false, 0,
+      {"apt-install.sh", "lame", "0", false, 0,
        "apt-get update -qq uid=0\n" "apt-get install -y -qq --no-install-recommends lame uid=0\n", ""},
-      {"apt-install.sh lame", "0", true, 0,
+      {"apt-install.sh", "lame", "0", true, 0,
        "apt-get update -qq uid=0\n" "apt-get install -y -qq --no-install-recommends lame uid=0\n", ""},
-      {"apt-install.sh lame", "1000", true, 0,
+      {"apt-install.sh", "lame", "1000", true, 0,
        "sudo\n" "apt-get update -qq uid=0\n" "apt-get install -y -qq --no-install-recommends lame uid=0\n",
        ""},
-      {"apt-install.sh lame", "1000", false, 1, "", "as root"},
-      {"install-test-deps.sh", "1000", true, 0,
+      {"apt-install.sh", "lame", "1000", false, 1, "", "as root"},
+      {"install-test-deps.sh", "", "1000", true, 0,
        "sudo\n" "apt-get update -qq uid=0\n" "apt-get install -y -qq --no-install-recommends cmake ", ""},
-      {"install-test-deps.sh", "1000", false, 1, "", "as root"},
-      {"build-audio-deps.sh mingw64", "1000", true, -1,
+      {"install-test-deps.sh", "", "1000", false, 1, "", "as root"},
+      {"build-audio-deps.sh", "mingw64", "1000", true, -1,
        "sudo\n" "apt-get update -qq uid=0\n" "apt-get install -y -qq --no-install-recommends dpkg-dev ", ""},
-      {"build-audio-deps.sh mingw64", "1000", false, 1, "", "as root"},
+      {"build-audio-deps.sh", "mingw64", "1000", false, 1, "", "as root"},
   };
   for (const InstallCase& c : cases) {
-    SCOPED_TRACE(std::string(c.script) + " as uid " + c.uid + (c.sudo ? " with sudo" : " without sudo"));
+    SCOPED_TRACE(std::string(c.script) + " " + c.arguments + " as uid " + c.uid + (c.sudo ? " with sudo" : " without sudo"));
     TempDir dir;
     const fs::path bin = dir.path() / "bin";
     fs::create_directory(bin);
@@ -110,14 +111,20 @@ TEST(HelperPrograms, InstallingRunsAptGetAsRootThroughSudoOnlyWhenNeeded) {
     const std::string d = dir.path().string();
     const int status = run_shell("cd '" + d + "' && /usr/bin/env -i PATH='" + bin.string() + "' HOME='" + d +
                                  "' LOG='" + d + "/log' FAKE_UID=" + c.uid + " WAVTOH_DEPS_CACHE='" + d +
-                                 "/cache' '" + WAVTOH_SOURCE_DIR + "/scripts/" + c.script + "' > out 2> err");
+                                 "/cache' '" + WAVTOH_SOURCE_DIR + "/scripts/" + c.script + "' " + c.arguments + " > out 2> err");
     const std::string log = fs::exists(dir.path() / "log") ? read_file(dir.path() / "log") : "";
     const std::string err = read_file(dir.path() / "err");
-    if (c.status >= 0) EXPECT_EQ(status, c.status) << err;
+    if (c.status >= 0) {
+      EXPECT_EQ(status, c.status) << err;
+    }
     EXPECT_EQ(log.substr(0, std::string(c.logStart).size()), c.logStart) << log << err;
-    if (*c.logStart == '\0') EXPECT_EQ(log, "");
+    if (*c.logStart == '\0') {
+      EXPECT_EQ(log, "");
+    }
     EXPECT_NE(err.find(c.errorWord), std::string::npos) << err;
-    if (c.status >= 0) EXPECT_EQ(err.find("command not found"), std::string::npos) << err;
+    if (c.status >= 0) {
+      EXPECT_EQ(err.find("command not found"), std::string::npos) << err;
+    }
   }
 }
 
