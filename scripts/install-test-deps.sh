@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, on Debian and as root, everything the build and the tests use:
+# Installs, on Debian, everything the build and the tests use:
 # compilers, the audio libraries of wavtoh's command line, test libraries, the independent WAV writers and readers
 # (sox, ffmpeg, espeak-ng, libsndfile, Python), a microcontroller C compiler
 # with the Arduino AVR core and the simavr simulator for the example firmware,
@@ -7,7 +7,8 @@
 # MinGW-w64 with Wine for the Windows build and its test run; libsndfile,
 # libmpg123 and libsoxr for the audio front end, lame for its MP3 tests, and
 # the locales' sources, from which the Windows test makes a Chinese locale;
-# lintian for the .deb.
+# lintian for the .deb. Installing needs root: as another user it goes
+# through sudo (scripts/apt-install.sh).
 . "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 packages=(
@@ -25,7 +26,5 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+  "$(dirname "$0")/apt-install.sh" "${missing[@]}" > /dev/null
 fi
