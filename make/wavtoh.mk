@@ -15,8 +15,19 @@
 #   	$(WAVTOH_BANK)
 #
 # WAVTOH names the converter; WAVTOH_FLAGS are its options (any but -o).
+# WAVTOH_INCLUDE_DIRS are the folders of the firmware kit's headers
+# (flash_compat.h, pwm_output.h, played_sound.h, adpcm_rules.h), for a
+# firmware's compiler: CFLAGS += $(addprefix -I,$(WAVTOH_INCLUDE_DIRS)).
 WAVTOH ?= wavtoh
 WAVTOH_FLAGS ?=
+WAVTOH_MK_DIR := $(dir $(lastword $(MAKEFILE_LIST)))
+ifneq ($(wildcard $(WAVTOH_MK_DIR)../adpcm/adpcm_rules.h),)
+# This file in the source tree: the kit is in two folders there.
+WAVTOH_INCLUDE_DIRS ?= $(abspath $(WAVTOH_MK_DIR)../examples/firmware $(WAVTOH_MK_DIR)../adpcm)
+else
+# Installed: the build wrote the kit's place beside this file.
+include $(WAVTOH_MK_DIR)wavtoh-paths.mk
+endif
 WAVTOH_BANK = $(WAVTOH) -q $(WAVTOH_FLAGS) --bank $@ $^
 
 define wavtoh_rule

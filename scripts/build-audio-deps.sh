@@ -30,8 +30,8 @@
 #   WAVTOH_DEPS_REFRESH  1: read Debian's source index again now
 #   WAVTOH_DEPS_JOBS     parallel make jobs (default 2)
 #
-# Build needs, installed with apt-get when run as root (otherwise listed and
-# the run stops): dpkg-dev, xz-utils, bzip2 (fetch and unpack), cmake, make,
+# Build needs, installed with apt-get (through sudo when not run as root;
+# without sudo they are listed and the run stops): dpkg-dev, xz-utils, bzip2 (fetch and unpack), cmake, make,
 # pkgconf, autoconf, automake, libtool (build), and for mingw64
 # gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix,
 # binutils-mingw-w64-x86-64 and mingw-w64-x86-64-dev.
@@ -432,10 +432,9 @@ ensure_needs() {
     grep -qx "$p" <<< "$installed" || missing+=("$p")
   done
   [ ${#missing[@]} = 0 ] && return
-  [ "$(id -u)" = 0 ] || die "missing build needs (install them as root): ${missing[*]}"
   say "installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null; }
+  "$(dirname "$script_path")/apt-install.sh" "${missing[@]}" > /dev/null ||
+    die "missing build needs (install them as root): ${missing[*]}"
 }
 
 # --- main -------------------------------------------------------------------

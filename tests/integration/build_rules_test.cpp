@@ -1,6 +1,7 @@
 // The build rules firmware projects use: a CMake project and a Makefile each
 // convert a sound through wavtoh_add_sounds / wavtoh.mk, compile a program
-// that uses the header, and convert again only when the sound changes.
+// that uses the header, and convert again only when the sound changes; and
+// installed, they find the firmware kit's headers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -161,6 +162,71 @@ TEST(BuildRules, BanksAreMadeAgainWhenOneOfTheirSoundsChanges) {
   shell(make + " 2>&1");
   EXPECT_EQ(shell(quoted(cm / "build" / "player")), "2 2000 4000\n");
   EXPECT_EQ(shell(quoted(mk / "player")), "2 2000 4000\n");
+}
+
+// Reads one entry of the kit's ADPCM step table: the last is 127, the
+// largest difference an 8-bit signed number holds.
+constexpr const char* kKitUser =
+    "#include <stdio.h>\n"
+    "#include \"adpcm_rules.h\"\n"
+    "int main(void) {\n"
+    "  printf(\"%d\\n\", kStepTable[ADPCM_LAST_INDEX]);\n"
+    "  return 0;\n"
+    "}\n";
+
+// The package's layout under a prefix of the test's own: the build rules
+// find the kit's headers relative to where they were installed, and the
+// example firmware builds from its installed folder against them.
+TEST(BuildRules, InstalledKitIsFoundUnderAnyPrefix) {
+  REQUIRE_TOOL("make", "make");
+  REQUIRE_TOOL("cc", "gcc");
+  TempDir prefix;
+  shell("cmake --install " + quoted(fs::path(WAVTOH_BINARY_DIR)) + " --prefix " +
+        quoted(prefix.path()) + " > /dev/null");
+  const std::string include = (prefix / "include" / "wavtoh").string();
+  const TempDir scratch;  // for the program the rules run
+
+  TempDir cm;
+  write_file(cm / "player.c", kKitUser);
+  write_file(cm / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\n"
+             "project(player C)\n"
+             "find_package(wavtoh REQUIRED)\n"
+             "file(WRITE ${CMAKE_BINARY_DIR}/dirs.txt \"${WAVTOH_INCLUDE_DIRS}\")\n"
+             "add_executable(player player.c)\n"
+             "target_link_libraries(player PRIVATE wavtoh::firmware)\n");
+  shell("cmake -S " + quoted(cm.path()) + " -B " + quoted(cm / "build") +
+        " -DCMAKE_PREFIX_PATH=" + quoted(prefix.path()) + " > /dev/null");
+  shell("cmake --build " + quoted(cm / "build") + " > /dev/null");
+  EXPECT_EQ(read_file(cm / "build" / "dirs.txt"), include);
+  EXPECT_EQ(shell(quoted(cm / "build" / "player")), "127\n");
+
+  TempDir mk;
+  write_file(mk / "player.c", kKitUser);
+  write_file(mk / "Makefile", "include " + (prefix / "share" / "wavtoh" / "wavtoh.mk").string() +
+                                  "\n"
+                                  "player: player.c\n"
+                                  "\tcc $(addprefix -I,$(WAVTOH_INCLUDE_DIRS)) -o $@ player.c\n"
+                                  "dirs:\n"
+                                  "\t@echo $(WAVTOH_INCLUDE_DIRS)\n");
+  shell("make -s -C " + quoted(mk.path()) + " player");
+  EXPECT_EQ(shell(quoted(mk / "player")), "127\n");
+  EXPECT_EQ(shell("make -s -C " + quoted(mk.path()) + " dirs"), include + "\n");
+
+  // The installed example Makefile, run in its own folder: the tools from
+  // outside it, the headers from the prefix, the outputs elsewhere.
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  const fs::path examples = prefix / "share" / "doc" / "wavtoh" / "examples" / "firmware";
+  TempDir out;
+  shell("cd " + quoted(out.path()) + " && " +
+        quoted(fs::path(program_for_rules(kWavtoh, scratch))) + " -q -o wav_chime.h " +
+        quoted(examples.parent_path() / "chime.wav"));
+  const std::string log = shell("make -C " + quoted(examples) + " OUT=" + quoted(out.path()) +
+                                " HEADER_FILE=" + quoted(out / "wav_chime.h") + " ARRAY=wav_chime" +
+                                " WAVTOH=" + quoted(fs::path(program_for_rules(kWavtoh, scratch))) +
+                                " " + quoted(out / "pwm_player-atmega328p.hex") + " 2>&1");
+  EXPECT_NE(log.find("-I" + include + " "), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(out / "pwm_player-atmega328p.hex"));
 }
 
 }  // namespace
