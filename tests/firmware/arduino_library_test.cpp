@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,13 @@ constexpr std::uint8_t kRest = 128;
 // in a loop, not asleep): a sample may come a few cycles late, never more.
 constexpr std::int64_t kLatencyBound = 8;
 
-#define REQUIRE_ARDUINO_BUILDER()                                                                \
-  do {                                                                                           \
-    REQUIRE_TOOL("arduino-builder", "arduino-builder arduino-core-avr");                         \
-    REQUIRE_TOOL("sox", "sox");                                                                  \
-    if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line"; \
+#define REQUIRE_ARDUINO_BUILDER()                                        \
+  do {                                                                   \
+    REQUIRE_TOOL("arduino-builder", "arduino-builder arduino-core-avr"); \
+    REQUIRE_TOOL("sox", "sox");                                          \
+    if (!has_command_line_mode(kWavtoh)) {                               \
+      GTEST_SKIP() << "SKIP: this wavtoh has no command line";           \
+    }                                                                    \
   } while (false)
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
@@ -113,8 +116,7 @@ std::int64_t period_of(const AvrTarget& target, std::uint32_t rate) {
 // other, each sound's samples then one rest value, each at the clock period
 // of its rate and on its grid. Returns the cycle of each sound's first
 // sample.
-std::vector<std::uint64_t> check_played(const SimulatedPlayback& playback,
-                                        const AvrTarget& target,
+std::vector<std::uint64_t> check_played(const SimulatedPlayback& playback, const AvrTarget& target,
                                         const std::vector<Played>& sounds) {
   std::vector<const PwmWrite*> writes;
   for (const PwmWrite& w : playback.writes) {
@@ -165,7 +167,8 @@ std::uint64_t library_budget(const Installed& installed, const char* constant) {
   const std::string header = read_file(installed.libraries / "wavtoh" / "src" / "wavtoh.h");
   std::smatch m;
   const std::regex line(std::string("constexpr uint32_t ") + constant + " = ([0-9]+);");
-  if (!std::regex_search(header, m, line)) throw std::runtime_error("wavtoh.h lacks " + std::string(constant));
+  if (!std::regex_search(header, m, line))
+    throw std::runtime_error("wavtoh.h lacks " + std::string(constant));
   return std::stoull(m[1].str());
 }
 
@@ -187,9 +190,8 @@ TEST(ArduinoLibrary, ExamplesBuildForTheUnoAndTheMegaWithoutWarnings) {
       ASSERT_TRUE(build.built) << build.output;
       EXPECT_TRUE(fs::exists(build.elf));
       // The core warns of itself; the library and the sketch do not.
-      std::size_t from = 0;
-      for (std::size_t at; (at = build.output.find('\n', from)) != std::string::npos; from = at + 1) {
-        const std::string line = build.output.substr(from, at - from);
+      std::istringstream lines(build.output);
+      for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(line.find("warning:") == std::string::npos ||
                     line.find("/cores/arduino/") != std::string::npos)
             << line;
@@ -237,14 +239,16 @@ TEST(ArduinoLibrary, SoundExamplePlaysEachHeaderAsItsPreview) {
       run.arguments = {"-q", "-o", "x.h", "--preview", "heard.wav", "chime.wav"};
       fs::copy_file(DEMO_WAV, dir / "chime.wav", fs::copy_options::overwrite_existing);
     } else {
-      run.arguments = {"-q", "--name", "wav_chime", "-o", (sketch / "wav_chime.h").string(),
-                       "--preview", "heard.wav"};
+      run.arguments = {
+          "-q",        "--name",   "wav_chime", "-o", (sketch / "wav_chime.h").string(),
+          "--preview", "heard.wav"};
       run.arguments.insert(run.arguments.end(), c.options.begin(), c.options.end());
     }
     const RunResult made = run_program(kWavtoh.path, dir.path(), "", run);
     ASSERT_EQ(made.exitStatus, 0) << made.err;
-    EXPECT_EQ(read_file(sketch / "wav_chime.h").find("#define WAV_CHIME_FAR 1") != std::string::npos,
-              c.far);
+    EXPECT_EQ(
+        read_file(sketch / "wav_chime.h").find("#define WAV_CHIME_FAR 1") != std::string::npos,
+        c.far);
     const Played sound = preview_of(dir / "heard.wav");
 
     const Build build = build_sketch(installed, sketch, c.board, dir / ("out" + std::to_string(n)));
@@ -252,10 +256,12 @@ TEST(ArduinoLibrary, SoundExamplePlaysEachHeaderAsItsPreview) {
     const SimulatedPlayback playback =
         simulate(build.elf.string(), c.board.target, cycles_for(c.board.target, {sound}));
     check_played(playback, c.board.target, {sound});
-    (c.far ? worstFar : worstNear) = std::max(c.far ? worstFar : worstNear, worst_interrupt(playback));
+    (c.far ? worstFar : worstNear) =
+        std::max(c.far ? worstFar : worstNear, worst_interrupt(playback));
   }
   std::printf("worst sample interrupt: %llu cycles from one array, %llu from far pieces\n",
-              static_cast<unsigned long long>(worstNear), static_cast<unsigned long long>(worstFar));
+              static_cast<unsigned long long>(worstNear),
+              static_cast<unsigned long long>(worstFar));
   EXPECT_LE(worstNear, library_budget(installed, "kInterruptCycles"));
   EXPECT_LE(worstFar, library_budget(installed, "kReadInterruptCycles"));
 }
@@ -300,12 +306,12 @@ TEST(ArduinoLibrary, BankExamplePlaysItsSoundsByIdAsTheirPreviews) {
     RunOptions run;
     if (c.sounds.empty()) {
       // The example's own bank made again, for its previews.
-      run.arguments = {"-q",        "--bank",       "x.h",   "--name", "sounds",   "--style",
-                       "avr-gcc",   "--preview",    heard.string(), "chime.wav", "--codec",
-                       "adpcm",     "--rate",       "6000",  "chime_6k.wav"};
+      run.arguments = {"-q",      "--bank",  "x.h",       "--name",       "sounds",
+                       "--style", "avr-gcc", "--preview", heard.string(), "chime.wav",
+                       "--codec", "adpcm",   "--rate",    "6000",         "chime_6k.wav"};
     } else {
-      run.arguments = {"-q",      "--bank",    (sketch / "sounds.h").string(),
-                       "--style", "avr-gcc",   "--preview",
+      run.arguments = {"-q",          "--bank",  (sketch / "sounds.h").string(),
+                       "--style",     "avr-gcc", "--preview",
                        heard.string()};
       run.arguments.insert(run.arguments.end(), c.sounds.begin(), c.sounds.end());
     }
@@ -316,7 +322,8 @@ TEST(ArduinoLibrary, BankExamplePlaysItsSoundsByIdAsTheirPreviews) {
       EXPECT_NE(read_file(sketch / "sounds.h").find("In pieces of 16384 bytes"), std::string::npos);
     }
     std::vector<Played> sounds;
-    for (const std::string& name : c.names) sounds.push_back(preview_of(heard / ("sounds_" + name + ".wav")));
+    for (const std::string& name : c.names)
+      sounds.push_back(preview_of(heard / ("sounds_" + name + ".wav")));
     sounds.insert(sounds.begin(), sounds.front());  // SOUNDS_CHIME first, then every id
 
     const Build build = build_sketch(installed, sketch, c.board, dir / ("out" + std::to_string(n)));
@@ -359,8 +366,17 @@ TEST(ArduinoLibrary, RefusedSoundsPlayNothingDelayWorksBetweenSoundsAndStopEndsO
         " && sox -n -r 8000 -c 1 -b 16 fast.wav synth 0.05 sine 880 2>&1");
   RunOptions run;
   // 64 kHz: 250 cycles a sample, fewer than the interrupt may take.
-  run.arguments = {"-q",    "--bank", (sketch / "sounds.h").string(), "--style", "avr-gcc",
-                   "--preview", dir.path().string(), "door.wav", "--rate", "64000", "fast.wav"};
+  run.arguments = {"-q",
+                   "--bank",
+                   (sketch / "sounds.h").string(),
+                   "--style",
+                   "avr-gcc",
+                   "--preview",
+                   dir.path().string(),
+                   "door.wav",
+                   "--rate",
+                   "64000",
+                   "fast.wav"};
   const RunResult made = run_program(kWavtoh.path, dir.path(), "", run);
   ASSERT_EQ(made.exitStatus, 0) << made.err;
   const Played door = preview_of(dir / "sounds_door.wav");
@@ -379,7 +395,8 @@ TEST(ArduinoLibrary, RefusedSoundsPlayNothingDelayWorksBetweenSoundsAndStopEndsO
   EXPECT_GE(cut, 80u);
   EXPECT_LE(cut, 100u);
   Played stopped{{door.samples.begin(), door.samples.begin() + static_cast<std::ptrdiff_t>(cut)},
-                 door.rate, false};
+                 door.rate,
+                 false};
   const std::vector<std::uint64_t> starts = check_played(playback, kAtmega328p, {door, stopped});
   ASSERT_EQ(starts.size(), 2u);
   // From the first sound's start: its samples and rest, then 50 ms of delay().
@@ -409,11 +426,13 @@ TEST(ArduinoLibrary, SketchesItCannotPlayStopTheirBuild) {
       {{"door.wav"}, leonardo, "wavtoh plays on the ATmega328P"},
       // 250 cycles a sample from one array; 400 from far pieces (39690 bytes).
       {{"--rate", "64000", "door.wav"}, kUno, "too high for this chip at this F_CPU"},
-      {{"--rate", "40000", "--style", "avr-gcc", "long.wav"}, kMega,
+      {{"--rate", "40000", "--style", "avr-gcc", "long.wav"},
+       kMega,
        "too high for this chip at this F_CPU"},
       // 16 MHz / 300 kHz: 53 cycles, 0.6 % off.
       {{"--rate", "300000", "short.wav"}, kUno, "cannot make the sound's rate within 0.5 %"},
-      {{"--rate", "22050", "--style", "avr-gcc", "long.wav"}, kUno,
+      {{"--rate", "22050", "--style", "avr-gcc", "long.wav"},
+       kUno,
        "data in far pieces needs an AVR with more than 64 KiB of flash"},
       // Codes of a kind the library does not know: _BYTES, no _CODEC_ADPCM.
       {{"--codec", "adpcm", "door.wav"}, kUno, "the array is not the size its header gives"},

@@ -27,9 +27,7 @@ volatile uint8_t nextSample = REST;
 volatile uint32_t position;
 volatile bool busy = false;
 
-void take_timers() {
-  saved = {TCCR0A, TCCR0B, TIMSK0, TCCR1A, TCCR1B, TIMSK1, OCR1A};
-}
+void take_timers() { saved = {TCCR0A, TCCR0B, TIMSK0, TCCR1A, TCCR1B, TIMSK1, OCR1A}; }
 
 // Also stops the sample clock: its interrupt is in the restored mask only
 // if the sketch had it on. The flags the timers raised meanwhile are
@@ -58,7 +56,8 @@ uint8_t byte_at(uint32_t i) {
 uint8_t sample_at(uint32_t j) {
   if (!playing.adpcm) return byte_at(j);
   const uint8_t byte = byte_at(j >> 1);
-  const uint8_t code = (j & 1u) ? static_cast<uint8_t>(byte & 0x0Fu) : static_cast<uint8_t>(byte >> 4);
+  const uint8_t code =
+      (j & 1u) ? static_cast<uint8_t>(byte & 0x0Fu) : static_cast<uint8_t>(byte >> 4);
   return adpcm_decode_code(&decoder, code);
 }
 

@@ -51,7 +51,7 @@ namespace wavtoh {
 
 /* A sound as the chip plays it. WAVTOH_SOUND and WAVTOH_BANK_SOUND make one. */
 struct Sound {
-  const uint8_t* data;        /* the bytes in program memory; nullptr: read them through `read` */
+  const uint8_t* data;        /* in program memory; nullptr: the bytes come through `read` */
   uint8_t (*read)(uint32_t);  /* far pieces or a bank's data: byte `offset + i` */
   uint32_t offset;
   uint32_t length;  /* samples; 0 plays nothing */
@@ -72,10 +72,13 @@ constexpr uint32_t kReadInterruptCycles = 480;
 constexpr bool clockReaches(uint32_t rate) {
   return rate > 0 && rate <= F_CPU && SAMPLE_PERIOD(rate) <= SAMPLE_PERIOD_MAX;
 }
-constexpr bool clockWithin(uint32_t rate) { return clockReaches(rate) && SAMPLE_CLOCK_WITHIN(rate); }
+constexpr bool clockWithin(uint32_t rate) {
+  return clockReaches(rate) && SAMPLE_CLOCK_WITHIN(rate);
+}
 /* Whether a sample at `rate` lasts longer than the interrupt. */
 constexpr bool interruptFits(uint32_t rate, bool read) {
-  return clockReaches(rate) && SAMPLE_PERIOD(rate) >= (read ? kReadInterruptCycles : kInterruptCycles);
+  return clockReaches(rate) &&
+         SAMPLE_PERIOD(rate) >= (read ? kReadInterruptCycles : kInterruptCycles);
 }
 
 /* Starts `sound` and returns at once; a sound playing stops first. False,
