@@ -5,7 +5,8 @@
 #   tests/windows/kit.sh ZIP
 #
 # Checks that
-#   - the zip holds exactly the kit: wavtoh.exe, adpcmlab.exe, README.md,
+#   - the zip holds exactly the kit: wavtoh.exe, adpcmlab.exe, README.md and
+#     the docs/ it links to, LICENSE,
 #     README-windows.txt (CR LF, ASCII), the firmware files as in the source
 #     tree, the Arduino library's zip (its shared headers the same), the DLLs
 #     the .exe files load and the licences and source packages of the audio
@@ -93,6 +94,7 @@ echo "DLLs loaded from the kit: $(printf '%s\n' "${shipped[@]}" | sort | tr '\n'
 # Every file the kit must hold: where the file has a source here, the same bytes.
 declare -A expected=(
   [wavtoh.exe]="" [adpcmlab.exe]="" [README.md]="$repo/README.md" [README-windows.txt]=""
+  [LICENSE]="$repo/LICENSE"
   [firmware/flash_compat.h]="$repo/examples/firmware/flash_compat.h"
   [firmware/pwm_output.h]="$repo/examples/firmware/pwm_output.h"
   [firmware/played_sound.h]="$repo/examples/firmware/played_sound.h"
@@ -110,6 +112,8 @@ done
 version=$(sed -n 's/^project(wavtoh VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 expected[firmware/wavtoh-arduino-$version.zip]=""
 for dll in "${shipped[@]}"; do expected[$dll]=""; done
+# The pages the README links to.
+for page in "$repo"/docs/*; do expected[docs/${page##*/}]=$page; done
 while read -r file; do expected[licenses/$file]="$deps/share/licenses/$file"; done \
   < <(cd "$deps/share/licenses" && find . -type f | sed 's|^\./||')
 while read -r file; do expected[licenses/sources/$file]="$deps/share/sources/$file"; done \
