@@ -13,8 +13,9 @@
 # dpkg-source against Debian's signed indexes.
 #
 # The prefix is $WAVTOH_DEPS_CACHE/TARGET-KEY, where KEY hashes the target, the
-# package versions, the cross toolchain's versions and this script: a second
-# run with the same inputs finds it and returns at once. Debian's source index
+# package versions, the cross toolchain's versions and the functions of this
+# script that build: a second run with the same inputs finds it and returns
+# at once. A prefix unused for 14 days is removed by the next build. Debian's source index
 # is read again once a day (or when WAVTOH_DEPS_REFRESH=1); without a network,
 # the last one read is used.
 #
@@ -470,12 +471,19 @@ key_text=$(
   echo "target $target"
   for pkg in "${packages[@]}"; do echo "source $pkg ${versions[$pkg]}"; done
   dpkg-query -W -f='toolchain ${Package} ${Version}\n' "${target_toolchain[@]}"
-  echo "script $(sha256sum < "$script_path" | cut -d' ' -f1)"
+  # What shapes the prefix: the functions that unpack, patch, build and
+  # install, as bash prints them (comments and layout left out), so a change
+  # elsewhere in this script does not cost a rebuild.
+  recipe=("${target}_vars" "${target}_setup" "${target}_finish" unpack_source patch_source
+          install_licences run_cmake run_configure build_all)
+  for pkg in "${packages[@]}"; do recipe+=("build_$pkg"); done
+  echo "recipe $(declare -f "${recipe[@]}" | sha256sum | cut -d' ' -f1)"
 )
 key=$(sha256sum <<< "$key_text" | cut -c1-16)
 prefix="$cache/$target-$key"
 
 if [ -f "$prefix/.complete" ]; then
+  touch "$prefix/.complete"  # last used now: kept from the pruning below
   printf '%s\n' "$prefix"
   exit 0
 fi
@@ -489,11 +497,15 @@ build_all
 printf '%s\n' "$key_text" > "$prefix/share/wavtoh-deps.txt"
 touch "$prefix/.complete"
 rm -rf "$work"
-# One prefix per target, and only the sources it was built from, so the
-# cache does not grow with each new version.
-for old in "$cache/$target"-* "$cache/work-$target"-*; do
-  [ "$old" = "$prefix" ] || rm -rf "$old"
+# Prefixes of other keys go once unused for a fortnight (another checkout
+# may still use one: two at once must not rebuild each other's), and work
+# folders left by a run that stopped a day ago; so the cache does not grow
+# with each new version.
+for old in "$cache/$target"-*; do
+  [ "$old" != "$prefix" ] && [ -n "$(find "$old/.complete" -mtime +14 2> /dev/null)" ] &&
+    rm -rf "$old"
 done
+find "$cache" -maxdepth 1 -name "work-$target-*" -mmin +1440 -exec rm -rf {} +
 for old in "$cache"/sources/*; do
   name=${old##*/}
   [ "${versions[${name%%_*}]:-}" = "${name#*_}" ] || rm -rf "$old"
