@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build gives the headers the Linux build gives. For each format
 # (MP3, FLAC, Ogg Vorbis, Opus, 24-bit WAV, AIFF; made here by sox, lame and
-# ffmpeg from one sweep) and a few option sets, wavtoh runs once on Linux and
-# once under Wine, and the two must agree (tests/windows/same_or_close.py):
+# ffmpeg from one sweep; and a damaged MP2) and a few option sets, wavtoh runs
+# once on Linux and once under Wine: standard error must say the same, and
+# the two outputs must agree (tests/windows/same_or_close.py):
 # the same bytes, or, where the two C runtimes' floating point rounds a
 # sample apart (the gain, libsoxr's filter and libmpg123's tables come from
 # each C library's pow, sin and cos, whose last bits differ: now and then one
@@ -32,6 +33,16 @@ sox source.wav sweep.ogg
 ffmpeg -loglevel error -i source.wav -c:a libopus sweep.opus
 sox source.wav -r 96000 -b 24 sweep24.wav
 sox source.wav sweep.aiff
+# A damaged MP2 (a byte in 29 changed) on which libmpg123 writes notes of its
+# own to standard error, however quiet it is told to be: only wavtoh's
+# warning may come out, as on Linux. Repeatable dither (-R) keeps it one.
+sox -R -n -r 44100 -c 1 -b 16 tone.wav synth 1 sine 440 vol 0.5
+ffmpeg -loglevel error -i tone.wav -c:a mp2 tone.mp2
+python3 -c '
+import sys
+b = bytearray(open("tone.mp2", "rb").read())
+for i in range(416, len(b), 29): b[i] ^= 0x5A
+open("damaged.mp2", "wb").write(b)'
 
 # input | options
 cases=(
@@ -42,6 +53,7 @@ cases=(
   "sweep.opus|"
   "sweep24.wav|--codec adpcm"
   "sweep.aiff|--rate 22050 --gain -3 --style c"
+  "damaged.mp2|"
 )
 
 failed=0
@@ -51,10 +63,17 @@ for entry in "${cases[@]}"; do
   read -r -a options <<< "${entry#*|}"
   n=$((n + 1))
   name="case$n"
-  (cd linux && "$linux" -q "${options[@]}" --name "$name" --preview "$name.wav" "../$input")
+  (cd linux && "$linux" -q "${options[@]}" --name "$name" --preview "$name.wav" "../$input" \
+    2> "$name.err")
   (cd windows && wine "$windows" -q "${options[@]}" --name "$name" --preview "$name.wav" \
-    "../$input" < /dev/null)
+    "../$input" < /dev/null 2> "$name.err")
   label="$input ${options[*]}"
+  # Standard error says the same (Windows ends its lines in CR LF).
+  if [ "$(tr -d '\r' < "windows/$name.err")" != "$(cat "linux/$name.err")" ]; then
+    echo "FAIL: $label: standard error differs:" >&2
+    diff "linux/$name.err" <(tr -d '\r' < "windows/$name.err") >&2 || true
+    failed=1
+  fi
   # The header's bytes, and the samples it plays (for ADPCM the array holds
   # codes): the preview.
   header=$(python3 "$here/same_or_close.py" "linux/$name.h" "windows/$name.h") || true
