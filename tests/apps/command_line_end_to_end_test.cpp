@@ -592,6 +592,21 @@ TEST_F(CommandLineBatch, EachBadFileIsNamedOnceAndTheGoodOnesStillConvert) {
   EXPECT_EQ(files_in(dir.path()), before) << "the same sounds make the same headers";
 }
 
+// A folder named as a sound is called a folder, on Windows too, where the
+// system refuses to open one only as "access denied"; the files after it
+// still convert.
+TEST_F(CommandLineBatch, AFolderNamedAsASoundIsCalledAFolder) {
+  TempDir dir;
+  fs::create_directory(dir / "bells.wav");
+  write_file(dir / "x.wav", pcm8_mono(ramp(30)));
+  const RunResult run = wavtoh(dir, {"-q", "bells.wav", "x.wav"});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::vector<std::string> named = failures_naming(run.err, "bells.wav");
+  ASSERT_EQ(named.size(), 1u) << run.err;
+  EXPECT_TRUE(named[0].starts_with("wavtoh: bells.wav: a folder, not a sound file")) << named[0];
+  EXPECT_TRUE(fs::exists(dir / "wav_x.h"));
+}
+
 // A file cut short converts as far as it goes, status 0, with one warning
 // line naming the frames read and those its header announces, however it is
 // converted. The counts are sox's: soxi reads the header, sox the frames.

@@ -38,6 +38,8 @@ TEST(SoundNames, WindowsPathsSplitAtEitherSlashAndADrive) {
       {"录/门铃.wav", "门铃.wav"},
       {"目录\\Ŝablono.wav", "Ŝablono.wav"},
       {"C:bell🔔.wav", "bell🔔.wav"},
+      {"C:\\bell.wav", "bell.wav"},
+      {"C:/bell.wav", "bell.wav"},
       {"C:\\输出🔔\\a/bell🔔.wav", "bell🔔.wav"},
       {"\\\\server\\share\\x.wav", "x.wav"},
       {"folder/", ""},

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -92,6 +93,32 @@ TEST(RegularFile, APipeIsNoRegularDescriptor) {
   EXPECT_FALSE(is_regular_descriptor(ends[0]));
   close(ends[0]);
   close(ends[1]);
+}
+
+// Reads at an offset stop at the end of the file: a buffer that reaches past
+// it holds the bytes up to the end and no more, as many as there are.
+TEST(RegularFile, ReadsAtAnOffsetUpToTheEnd) {
+  TempDir dir;
+  write_file(dir / "ten.wav", "0123456789");
+  const OpenedFile file = open_regular_file((dir / "ten.wav").string());
+  ASSERT_GE(file.fd, 0);
+  EXPECT_EQ(descriptor_size(file.fd), 10u);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t size;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, 4, "0123"}, {6, 8, "6789"}, {0, 16, "0123456789"}, {10, 4, ""}, {12, 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string buffer(c.size, '\0');
+    const std::size_t got = read_descriptor_at(
+        file.fd, c.offset, std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), c.size));
+    EXPECT_EQ(buffer.substr(0, got), c.bytes);
+  }
+  close(file.fd);
 }
 
 TEST(RegularFile, SeeksAndTellsPast4GiB) {
