@@ -56,7 +56,8 @@ bash tests/windows/unicode-names.sh "$exe" build/ci-gcc/wavtoh
 # inode flags and the stack limit are things of the POSIX platform. Within
 # the suites, a case of such a thing skips itself under Wine (a pipe at a
 # file name, /dev and /proc), and redirections go through Wine's cmd.
+# PlayAvr tests wavtoh-play-avr, a Linux program, not the tools.
 WAVTOH_EXE="$PWD/build/windows/wavtoh.exe" ADPCMLAB_EXE="$PWD/build/windows/adpcmlab.exe" \
   WAVTOH_TEST_WRAPPER=wine ctest --preset ci-gcc -j2 \
   -R 'EndToEnd|Robustness|CommandLine|^Bank\.|Firmware|BuildRules|RealWriters|RealClients' \
-  -E 'GbkName|Terminal|ReadOnlyFolder|Posix'
+  -E 'GbkName|Terminal|ReadOnlyFolder|Posix|^PlayAvr\.'

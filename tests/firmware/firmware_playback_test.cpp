@@ -15,6 +15,7 @@
 #include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tool_runs.h"
 #include "tests/support/tools_under_test.h"
 
 namespace {
@@ -589,7 +590,7 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
         " && sox -n -r 22050 -c 1 -b 16 long.wav synth 1.8 sine 100-3000 2>&1");
   const auto make = [&dir](const std::string& array, const std::string& options,
                            const char* sound) {
-    shell("cd " + quoted(dir.path()) + " && " + quoted(fs::path(kWavtoh.path)) + " -q --name " +
+    shell("cd " + quoted(dir.path()) + " && " + shell_words(kWavtoh) + " -q --name " +
           array + " " + options + " " + sound + " 2>&1");
   };
   make("wav_raw16k", "--rate 16000", "door.wav");
@@ -604,7 +605,7 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
   codes.erase(codes.find("#define WAV_UNKNOWN_CODEC_ADPCM 1"), 33);
   write_file(dir / "wav_unknown.h", codes);
   // The prompt's header of door.wav: no constants, the samples at the file's rate.
-  shell("cd " + quoted(dir.path()) + " && echo door | " + quoted(fs::path(kWavtoh.path)) +
+  shell("cd " + quoted(dir.path()) + " && echo door | " + shell_words(kWavtoh) +
         " > /dev/null");
   const std::string prompt = "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door";
 

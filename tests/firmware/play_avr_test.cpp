@@ -15,6 +15,7 @@
 #include "tests/integration/external_tools.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tool_runs.h"
 #include "tests/support/tools_under_test.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(PlayAvr, SaysWhereTheChipPlaysOtherwise) {
   shell("cd " + quoted(dir.path()) +
         " && sox -n -r 16000 -c 1 -b 8 -e unsigned-integer fast.wav synth 0.2 sine 440 2>&1"
         " && echo fast | " +
-        quoted(fs::path(kWavtoh.path)) +
+        shell_words(kWavtoh) +
         " > /dev/null"
         " && avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os -std=gnu11 -I" +
         quoted(fs::path(FIRMWARE_DIR)) +
