@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "audio/format_name.h"
@@ -225,6 +226,21 @@ SoundDecoder::~SoundDecoder() {
 }
 
 SoundDecoder SoundDecoder::open_view(std::unique_ptr<View> view) {
+  // An MP4 or QuickTime file: its boxes' names at byte 4. Its MPEG frames
+  // would pass for a stream after stray bytes, cut short without a word where
+  // a picture comes between them.
+  std::array<std::uint8_t, 8> box{};
+  if (view->readAt(0, box) == box.size()) {
+    const std::string_view head(reinterpret_cast<const char*>(box.data()), 4);
+    const std::string_view name(reinterpret_cast<const char*>(box.data()) + 4, 4);
+    // A RIFF or IFF header's size may spell a box name by chance.
+    const bool sized = head != "RIFF" && head != "RF64" && head != "FORM";
+    if (sized && (name == "ftyp" || name == "moov" || name == "mdat" || name == "wide")) {
+      throw SoundError(
+          "an MP4 or QuickTime file (a video, or .m4a audio), which wavtoh does not read: take its "
+          "sound out first, such as with ffmpeg -i clip.mp4 -vn clip.wav");
+    }
+  }
   // MPEG audio goes to libmpg123 directly, which resyncs past stray bytes
   // and keeps quiet. Frames after other bytes may be part of another format:
   // libsndfile is asked first then.

@@ -420,3 +420,39 @@ TEST(AudioMp3Delay, TaggedFilesKeepTheOnsetInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// MP4 and QuickTime files are refused with the way out, whatever they hold:
+// MPEG frames inside one were taken for a stream after stray bytes, so a
+// video gave its first moments of sound, cut where a picture came between,
+// with no word; audio alone gave the encoder's padding as sound.
+TEST(AudioBadInput, Mp4AndQuickTimeAreRefusedWithTheWayOut) {
+  REQUIRE_TOOL("ffmpeg", "ffmpeg");
+  testing_support::TempDir dir;
+  struct Made {
+    const char* name;
+    const char* ffmpegArguments;
+  };
+  const Made made[] = {
+      {"clip.mp4",
+       "-f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine=frequency=440 -t 2 "
+       "-c:v libx264 -c:a libmp3lame"},
+      {"mp3.mp4", "-f lavfi -i sine=frequency=440 -t 2 -c:a libmp3lame"},
+      {"aac.m4a", "-f lavfi -i sine=frequency=440 -t 2 -c:a aac"},
+      {"mp3.mov", "-f lavfi -i sine=frequency=440 -t 2 -c:a libmp3lame"},
+  };
+  std::vector<audio_testing::RefusalCase> cases;
+  for (const Made& m : made) {
+    const std::filesystem::path file = dir / m.name;
+    external_tools::shell("ffmpeg -loglevel error " + std::string(m.ffmpegArguments) + " " +
+                          external_tools::quoted(file));
+    cases.push_back({m.name, testing_support::read_file(file),
+                     "an MP4 or QuickTime file (a video, or .m4a audio), which wavtoh does not "
+                     "read: take its sound out first, such as with ffmpeg -i clip.mp4 -vn "
+                     "clip.wav"});
+  }
+  audio_testing::expect_refusals(cases);
+}
+
+}  // namespace
