@@ -443,10 +443,17 @@ TEST(ArduinoLibrary, ASoundStartedOverAnotherOrAfterStopPlaysWhole) {
         " && sox -n -r 8000 -c 1 -b 16 door.wav synth 0.2 sine 440 2>&1"
         " && sox -n -r 8000 -c 1 -b 16 bell.wav synth 0.05 sine 880 2>&1");
   RunOptions run;
-  run.arguments = {"-q",      "--bank",    (sketch / "sounds.h").string(),
-                   "--style", "avr-gcc",   "--preview",
-                   dir.path().string(),    "door.wav",
-                   "--codec", "adpcm",     "bell.wav"};
+  run.arguments = {"-q",
+                   "--bank",
+                   (sketch / "sounds.h").string(),
+                   "--style",
+                   "avr-gcc",
+                   "--preview",
+                   dir.path().string(),
+                   "door.wav",
+                   "--codec",
+                   "adpcm",
+                   "bell.wav"};
   const RunResult made = run_program(kWavtoh.path, dir.path(), "", run);
   ASSERT_EQ(made.exitStatus, 0) << made.err;
   const Played door = preview_of(dir / "sounds_door.wav");
@@ -479,8 +486,9 @@ TEST(ArduinoLibrary, ASoundStartedOverAnotherOrAfterStopPlaysWhole) {
     }
     EXPECT_GE(runs[i], 80u);
     EXPECT_LE(runs[i], 100u);
-    sounds.push_back({{door.samples.begin(), door.samples.begin() + static_cast<std::ptrdiff_t>(
-                                                                        std::min(runs[i], door.samples.size()))},
+    sounds.push_back({{door.samples.begin(),
+                       door.samples.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(runs[i], door.samples.size()))},
                       door.rate,
                       false});
   }

@@ -3,6 +3,10 @@
 // and every value the firmware puts on the PWM output is checked against
 // the sound's samples as sox extracts them, with the time it was put there.
 #include <gtest/gtest.h>
+#include <simavr/avr_timer.h>
+#include <simavr/sim_avr.h>
+#include <simavr/sim_elf.h>
+#include <simavr/sim_io.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +15,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <simavr/avr_timer.h>
-#include <simavr/sim_avr.h>
-#include <simavr/sim_elf.h>
-#include <simavr/sim_io.h>
 
 #include "sim/avr_simulation.h"
 #include "tests/integration/external_tools.h"
@@ -664,14 +663,13 @@ std::string compile_player(const std::string& player, const char* chip, const ch
                            const std::string& defines, const fs::path& dir) {
   const fs::path firmware = FIRMWARE_DIR;
   const fs::path core = "/usr/share/arduino/hardware/arduino/avr";
-  std::string command =
-      player == "arduino"
-          ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
-            "-DARDUINO_ARCH_AVR -I" +
-                quoted(core / "cores" / "arduino") + " -I" +
-                quoted(core / "variants" / "standard") + " " +
-                quoted(firmware / "arduino" / "arduino.ino")
-          : "avr-gcc -std=gnu11 " + quoted(firmware / player / (player + ".c"));
+  std::string command = player == "arduino"
+                            ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
+                              "-DARDUINO_ARCH_AVR -I" +
+                                  quoted(core / "cores" / "arduino") + " -I" +
+                                  quoted(core / "variants" / "standard") + " " +
+                                  quoted(firmware / "arduino" / "arduino.ino")
+                            : "avr-gcc -std=gnu11 " + quoted(firmware / player / (player + ".c"));
   command += std::string(" -mmcu=") + chip + " -DF_CPU=" + fCpu +
              " -Os -Wall -Wextra -Werror -c -o /dev/null -I" + quoted(firmware) + " -I" +
              quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir) + " " + defines +
@@ -796,9 +794,10 @@ TEST(FirmwarePlayback, SoundsAtTheEdgesOfWhatAPlayerTakesBuild) {
   shell("cd " + quoted(dir.path()) +
         " && sox -n -r 8000 -c 1 -b 8 -e unsigned-integer door.wav synth 0.2 sine 440 2>&1"
         " && sox -n -r 8000 -c 1 -b 16 odd.wav synth 0.200125 sine 440 2>&1"
-        " && echo door | " + quoted(fs::path(kWavtoh.path)) + " > /dev/null && " +
-        quoted(fs::path(kWavtoh.path)) + " -q --name wav_codes --codec adpcm door.wav 2>&1 && " +
-        quoted(fs::path(kWavtoh.path)) + " -q --name wav_odd --codec adpcm odd.wav 2>&1");
+        " && echo door | " +
+        quoted(fs::path(kWavtoh.path)) + " > /dev/null && " + quoted(fs::path(kWavtoh.path)) +
+        " -q --name wav_codes --codec adpcm door.wav 2>&1 && " + quoted(fs::path(kWavtoh.path)) +
+        " -q --name wav_odd --codec adpcm odd.wav 2>&1");
   // 1601 codes in 801 bytes, the last byte's low half unused.
   ASSERT_NE(read_file(dir / "wav_odd.h").find("#define WAV_ODD_BYTES 801"), std::string::npos);
   const std::string prompt = "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door";
@@ -816,7 +815,8 @@ TEST(FirmwarePlayback, SoundsAtTheEdgesOfWhatAPlayerTakesBuild) {
   };
   for (const Build& b : builds) {
     SCOPED_TRACE(std::string(b.player) + " " + b.fCpu + " " + b.defines);
-    const std::string output = compile_player(b.player, "atmega328p", b.fCpu, b.defines, dir.path());
+    const std::string output =
+        compile_player(b.player, "atmega328p", b.fCpu, b.defines, dir.path());
     EXPECT_NE(output.find("status 0"), std::string::npos) << output;
   }
 }

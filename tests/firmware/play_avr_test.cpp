@@ -239,8 +239,8 @@ TEST(PlayAvr, RunsAtTheClockAndForTheTimeGiven) {
   TempDir dir;
   make_players(dir.path());
   const std::string image = (dir / "out" / "adpcm_player-atmega328p.elf").string();
-  const RunResult slow =
-      play(dir.path(), {"--mcu", "atmega328p", "--freq", "8000000", "--compare", "heard.wav", image});
+  const RunResult slow = play(
+      dir.path(), {"--mcu", "atmega328p", "--freq", "8000000", "--compare", "heard.wav", image});
   EXPECT_EQ(slow.exitStatus, 1) << slow.err;
   EXPECT_NE(slow.out.find("\ndiffers from the preview: the chip plays at 5513.44 Hz; the preview "
                           "is at 11025 Hz\n"),
@@ -360,9 +360,9 @@ TEST(PinSound, APreviewIsPlayedWithinHalfAPercentSampleForSample) {
   const Bytes preview{10, 20, 30};
   const Case cases[] = {
       {8000.0, {10, 20, 30, kRest}, std::nullopt},
-      {8000.0, {10, 20, 30}, std::nullopt},          // no rest after it
-      {8039.0, {10, 20, 30, kRest}, std::nullopt},   // 0.49 % fast
-      {7961.0, {10, 20, 30, kRest}, std::nullopt},   // 0.49 % slow
+      {8000.0, {10, 20, 30}, std::nullopt},         // no rest after it
+      {8039.0, {10, 20, 30, kRest}, std::nullopt},  // 0.49 % fast
+      {7961.0, {10, 20, 30, kRest}, std::nullopt},  // 0.49 % slow
       {8060.0, {10, 20, 30, kRest}, "the chip plays at 8060 Hz; the preview is at 8000 Hz"},
       {7950.5, {10, 20, 30, kRest}, "the chip plays at 7950.50 Hz; the preview is at 8000 Hz"},
       {8000.0, {10, 21, 30, kRest}, "sample 1 (0.000 s): the chip plays 21, the preview has 20"},
