@@ -406,6 +406,101 @@ TEST(ArduinoLibrary, RefusedSoundsPlayNothingDelayWorksBetweenSoundsAndStopEndsO
   EXPECT_LE(gap, 0.055);
 }
 
+// A sound started over one still playing cuts it and plays whole, and the
+// timers still go back as the sketch had them (delay() works after it); a
+// sound stopped is no longer playing, so the next one plays; a decoder that
+// starts at the step table's last index is taken.
+TEST(ArduinoLibrary, ASoundStartedOverAnotherOrAfterStopPlaysWhole) {
+  REQUIRE_ARDUINO_BUILDER();
+  const Installed installed;
+  TempDir dir;
+  const fs::path sketch = dir / "Over";
+  fs::create_directory(sketch);
+  write_file(sketch / "Over.ino",
+             "#include <wavtoh.h>\n"
+             "#include <util/delay.h>\n"
+             "#include \"sounds.h\"\n"
+             "\n"
+             "void setup() {\n"
+             "  wavtoh::Sound loud = WAVTOH_BANK_SOUND(SOUNDS, SOUNDS_BELL);\n"
+             "  loud.startIndex = 21;\n"
+             "  if (!wavtoh::start(loud)) return;\n"
+             "  wavtoh::stop();\n"
+             "  wavtoh::start(WAVTOH_BANK_SOUND(SOUNDS, SOUNDS_DOOR));\n"
+             "  _delay_ms(10);\n"
+             "  wavtoh::start(WAVTOH_BANK_SOUND(SOUNDS, SOUNDS_DOOR));\n"
+             "  while (wavtoh::isPlaying()) {\n"
+             "  }\n"
+             "  delay(50);\n"
+             "  wavtoh::start(WAVTOH_BANK_SOUND(SOUNDS, SOUNDS_DOOR));\n"
+             "  _delay_ms(10);\n"
+             "  wavtoh::stop();\n"
+             "  if (!wavtoh::isPlaying()) wavtoh::play(WAVTOH_BANK_SOUND(SOUNDS, SOUNDS_DOOR));\n"
+             "}\n"
+             "\n"
+             "void loop() {}\n");
+  shell("cd " + quoted(dir.path()) +
+        " && sox -n -r 8000 -c 1 -b 16 door.wav synth 0.2 sine 440 2>&1"
+        " && sox -n -r 8000 -c 1 -b 16 bell.wav synth 0.05 sine 880 2>&1");
+  RunOptions run;
+  run.arguments = {"-q",
+                   "--bank",
+                   (sketch / "sounds.h").string(),
+                   "--style",
+                   "avr-gcc",
+                   "--preview",
+                   dir.path().string(),
+                   "door.wav",
+                   "--codec",
+                   "adpcm",
+                   "bell.wav"};
+  const RunResult made = run_program(kWavtoh.path, dir.path(), "", run);
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  const Played door = preview_of(dir / "sounds_door.wav");
+  ASSERT_EQ(door.samples.size(), 1600u);
+
+  const Build build = build_sketch(installed, sketch, kUno, dir / "out");
+  ASSERT_TRUE(build.built) << build.output;
+  const SimulatedPlayback playback =
+      simulate(build.elf.string(), kAtmega328p, kAtmega328p.frequency);  // one second
+  // The runs of samples one period apart: where a sound starts.
+  const std::int64_t period = period_of(kAtmega328p, door.rate);
+  std::vector<std::size_t> runs;
+  std::int64_t last = -1;
+  for (const PwmWrite& w : playback.writes) {
+    if (!w.bySampleInterrupt) continue;
+    const auto cycle = static_cast<std::int64_t>(w.cycle);
+    if (last < 0 || std::abs(cycle - last - period) > kLatencyBound) runs.push_back(0);
+    ++runs.back();
+    last = cycle;
+  }
+  // About 10 ms of each sound cut short, each whole one with its rest.
+  ASSERT_EQ(runs.size(), 4u);
+  std::vector<Played> sounds;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i % 2 == 1) {
+      EXPECT_EQ(runs[i], door.samples.size() + 1);
+      sounds.push_back(door);
+      continue;
+    }
+    EXPECT_GE(runs[i], 80u);
+    EXPECT_LE(runs[i], 100u);
+    sounds.push_back({{door.samples.begin(),
+                       door.samples.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(runs[i], door.samples.size()))},
+                      door.rate,
+                      false});
+  }
+  const std::vector<std::uint64_t> starts = check_played(playback, kAtmega328p, sounds);
+  ASSERT_EQ(starts.size(), 4u);
+  // After the whole sound and its rest, 50 ms of delay().
+  const double gap = static_cast<double>(starts[2] - starts[1]) / kAtmega328p.frequency -
+                     (door.samples.size() + 1) / 8000.0;
+  EXPECT_GE(gap, 0.050);
+  EXPECT_LE(gap, 0.055);
+}
+
 // A sketch the library cannot play stops its build with a message that
 // says why, instead of an image that plays at the wrong speed or not at all.
 TEST(ArduinoLibrary, SketchesItCannotPlayStopTheirBuild) {

@@ -3,6 +3,10 @@
 // and every value the firmware puts on the PWM output is checked against
 // the sound's samples as sox extracts them, with the time it was put there.
 #include <gtest/gtest.h>
+#include <simavr/avr_timer.h>
+#include <simavr/sim_avr.h>
+#include <simavr/sim_elf.h>
+#include <simavr/sim_io.h>
 
 #include <algorithm>
 #include <chrono>
@@ -260,6 +264,88 @@ TEST(FirmwarePlayback, TwentySecondsInFarPiecesPlayOnTheAtmega2560) {
       simulate((out / "pwm_player-atmega2560.elf").string(), kAtmega2560,
                cycles_to_play(kAtmega2560, samples.size()));
   check_playback(playback, kAtmega2560, samples);
+}
+
+// The output pin as simavr drives it from Timer0's compare unit, and the
+// duty cycles the firmware wrote, over the first `cycles` of `image`.
+struct PinLevels {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> levels;  // cycle, 0 or 1
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> duties;   // cycle, value written
+  avr_t* avr = nullptr;
+};
+
+PinLevels pin_levels(const fs::path& image, const AvrTarget& target, std::uint64_t cycles) {
+  PinLevels pin;
+  elf_firmware_t firmware{};
+  if (elf_read_firmware(image.c_str(), &firmware) != 0) return pin;
+  avr_t* avr = avr_make_mcu_by_name(target.mcu);
+  avr_init(avr);
+  avr->frequency = target.frequency;
+  avr->log = 0;
+  avr->sleep = [](avr_t*, avr_cycle_count_t) {};
+  avr_load_firmware(avr, &firmware);
+  pin.avr = avr;
+  avr_irq_register_notify(
+      avr_io_getirq(avr, AVR_IOCTL_TIMER_GETIRQ('0'), TIMER_IRQ_OUT_COMP + 0),
+      [](avr_irq_t*, std::uint32_t value, void* p) {
+        auto* levels = static_cast<PinLevels*>(p);
+        levels->levels.emplace_back(levels->avr->cycle, value);
+      },
+      &pin);
+  avr_irq_register_notify(
+      avr_iomem_getirq(avr, target.pwmRegister, nullptr, AVR_IOMEM_IRQ_ALL),
+      [](avr_irq_t*, std::uint32_t value, void* p) {
+        auto* levels = static_cast<PinLevels*>(p);
+        levels->duties.emplace_back(levels->avr->cycle, static_cast<std::uint8_t>(value));
+      },
+      &pin);
+  while (avr->cycle < cycles) {
+    const int state = avr_run(avr);
+    if (state == cpu_Done || state == cpu_Crashed) break;
+  }
+  avr_terminate(avr);
+  pin.avr = nullptr;
+  return pin;
+}
+
+// What the speaker gets: the pin is a fast PWM of F_CPU / 256 whose high
+// time, each period, is the sample in force (OCR0A + 1 cycles; simavr's
+// pin events may lag a few cycles), on every player of raw samples, for the
+// first 20 ms of the chime.
+TEST(FirmwarePlayback, ThePinCarriesEachSampleAsItsDutyCycle) {
+  REQUIRE_FIRMWARE_TOOLS();
+  TempDir out;
+  build_players(DEMO_WAV, out.path());
+  for (const Player& p : kRawPlayers) {
+    SCOPED_TRACE(p.image);
+    const PinLevels pin = pin_levels(out / p.image, p.target, p.target.frequency / 50);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> highs;  // rise, fall
+    for (std::size_t i = 0; i + 1 < pin.levels.size(); ++i) {
+      if (pin.levels[i].second == 1 && pin.levels[i + 1].second == 0) {
+        highs.emplace_back(pin.levels[i].first, pin.levels[i + 1].first);
+      }
+    }
+    // Periods from the player's own setting on (the Arduino core set Timer0
+    // slower), away from a write: a duty written within a period makes that
+    // period part one value, part the other.
+    std::size_t checked = 0;
+    std::size_t duty = 0;  // the first write after the period's start
+    for (std::size_t i = 0; i + 1 < highs.size(); ++i) {
+      const auto [rise, fall] = highs[i];
+      const std::uint64_t next = highs[i + 1].first;
+      while (duty < pin.duties.size() && pin.duties[duty].first + 256 <= rise) ++duty;
+      if (duty == 0 || rise < pin.duties.front().first + 512) continue;
+      if (duty < pin.duties.size() && pin.duties[duty].first <= next) continue;
+      const std::uint64_t value = pin.duties[duty - 1].second;
+      EXPECT_NEAR(static_cast<double>(next - rise), 256.0, 4.0) << "a period at " << rise;
+      EXPECT_NEAR(static_cast<double>(fall - rise), static_cast<double>(value + 1), 4.0)
+          << "high at " << rise << " for the duty " << value;
+      ++checked;
+    }
+    // Of 20 ms of 256-cycle periods, a good part lie between two writes
+    // (fewer at 8 MHz, a sample every four periods).
+    EXPECT_GT(checked, p.target.frequency / 50 / 256 / 4);
+  }
 }
 
 // One sound of a bank as the player should put it out: its samples (the
@@ -571,6 +657,36 @@ TEST(FirmwarePlayback, PromptHeaderOfAnotherRatePlaysAtTheFilesRate) {
 
 namespace {
 
+// Compiles `player` (pwm_player, adpcm_player, or arduino: the sketch, as
+// C++ against the Arduino core) for `chip` at `fCpu` with `defines`, headers
+// from `dir`; its output ends with "status " and the compiler's status.
+std::string compile_player(const std::string& player, const char* chip, const char* fCpu,
+                           const std::string& defines, const fs::path& dir) {
+  const fs::path firmware = FIRMWARE_DIR;
+  const fs::path core = "/usr/share/arduino/hardware/arduino/avr";
+  std::string command = player == "arduino"
+                            ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
+                              "-DARDUINO_ARCH_AVR -I" +
+                                  quoted(core / "cores" / "arduino") + " -I" +
+                                  quoted(core / "variants" / "standard") + " " +
+                                  quoted(firmware / "arduino" / "arduino.ino")
+                            : "avr-gcc -std=gnu11 " + quoted(firmware / player / (player + ".c"));
+  command += std::string(" -mmcu=") + chip + " -DF_CPU=" + fCpu +
+             " -Os -Wall -Wextra -Werror -c -o /dev/null -I" + quoted(firmware) + " -I" +
+             quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir) + " " + defines +
+             " 2>&1; echo \"status $?\"";
+  return shell(command);
+}
+
+// wav_codes.h's codes given to adpcm_player one constant at a time, at
+// 8000 Hz, the decoder starting at step table index `index`.
+std::string codes_by_hand(int index) {
+  return "-DSOUND_HEADER='\"wav_codes.h\"' -DSOUND=wav_codes -DSOUND_RATE=8000 "
+         "-DSOUND_SAMPLES=WAV_CODES_LENGTH -DSOUND_START_PRED=WAV_CODES_START_PRED "
+         "-DSOUND_START_INDEX=" +
+         std::to_string(index);
+}
+
 // The macros that name a header wavtoh's command line made: its file, its
 // array and the prefix of its constants.
 std::string named(const std::string& array) {
@@ -648,28 +764,61 @@ TEST(FirmwarePlayback, HeadersAPlayerCannotPlayStopItsBuild) {
       {"pwm_player", "atmega328p", "16000000UL", prompt + " -DSOUND_RATE=200",
        "too low for the sample clock at this F_CPU"},
       {"pwm_player", "atmega328p", "16000000UL", named("wav_plain_c"), "the array is not in flash"},
+      // Timer1 counts at most 65536 cycles: 64 Hz is the least on a 4.194304 MHz crystal.
+      {"pwm_player", "atmega328p", "4194304UL", prompt + " -DSOUND_RATE=63",
+       "too low for the sample clock at this F_CPU"},
+      {"adpcm_player", "atmega328p", "16000000UL", codes_by_hand(22),
+       "the decoder's start index is outside the step table"},
+      // 200 cycles a sample: the sketch's interrupt may take up to 230.
+      {"arduino", "atmega328p", "16000000L", prompt + " -DSOUND_RATE=80000",
+       "too high for this player at this F_CPU"},
       {"pwm_player", "atmega328p", "16000000UL", named("wav_far"),
        "data in far pieces needs an AVR with more than 64 KiB of flash"},
   };
-  const fs::path firmware = FIRMWARE_DIR;
-  const fs::path core = "/usr/share/arduino/hardware/arduino/avr";
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(std::string(r.player) + " " + r.chip + " " + r.fCpu + " " + r.defines);
-    std::string command =
-        std::string(r.player) == "arduino"
-            ? "avr-g++ -std=gnu++11 -x c++ -include Arduino.h -DARDUINO=10807 "
-              "-DARDUINO_ARCH_AVR -I" +
-                  quoted(core / "cores" / "arduino") + " -I" +
-                  quoted(core / "variants" / "standard") + " " +
-                  quoted(firmware / "arduino" / "arduino.ino")
-            : "avr-gcc -std=gnu11 " + quoted(firmware / r.player / (std::string(r.player) + ".c"));
-    command += std::string(" -mmcu=") + r.chip + " -DF_CPU=" + r.fCpu +
-               " -Os -Wall -Wextra -Werror -c -o /dev/null -I" + quoted(firmware) + " -I" +
-               quoted(firmware / ".." / ".." / "adpcm") + " -I" + quoted(dir.path()) + " " +
-               r.defines + " 2>&1; echo \"status $?\"";
-    const std::string output = shell(command);
+    const std::string output = compile_player(r.player, r.chip, r.fCpu, r.defines, dir.path());
     EXPECT_EQ(output.find("status 0"), std::string::npos) << "it builds";
     EXPECT_NE(output.find(r.says), std::string::npos) << output;
+  }
+}
+
+// Sounds at the very edges of what a player takes build: Timer1's longest
+// period (65536 cycles: 64 Hz on a 4.194304 MHz crystal), a clock 0.45 %
+// off (105 cycles at 1 MHz for 9481 Hz), a sample exactly as long as the
+// player's interrupt may take (100 cycles at 16 MHz for pwm_player), the
+// step table's last index as the decoder's start, and an odd number of codes.
+TEST(FirmwarePlayback, SoundsAtTheEdgesOfWhatAPlayerTakesBuild) {
+  REQUIRE_FIRMWARE_TOOLS();
+  if (!has_command_line_mode(kWavtoh)) GTEST_SKIP() << "SKIP: this wavtoh has no command line";
+  TempDir dir;
+  shell("cd " + quoted(dir.path()) +
+        " && sox -n -r 8000 -c 1 -b 8 -e unsigned-integer door.wav synth 0.2 sine 440 2>&1"
+        " && sox -n -r 8000 -c 1 -b 16 odd.wav synth 0.200125 sine 440 2>&1"
+        " && echo door | " +
+        quoted(fs::path(kWavtoh.path)) + " > /dev/null && " + quoted(fs::path(kWavtoh.path)) +
+        " -q --name wav_codes --codec adpcm door.wav 2>&1 && " + quoted(fs::path(kWavtoh.path)) +
+        " -q --name wav_odd --codec adpcm odd.wav 2>&1");
+  // 1601 codes in 801 bytes, the last byte's low half unused.
+  ASSERT_NE(read_file(dir / "wav_odd.h").find("#define WAV_ODD_BYTES 801"), std::string::npos);
+  const std::string prompt = "-DSOUND_HEADER='\"wav_door.h\"' -DSOUND=wav_door";
+  struct Build {
+    const char* player;
+    const char* fCpu;
+    std::string defines;
+  };
+  const Build builds[] = {
+      {"pwm_player", "4194304UL", prompt + " -DSOUND_RATE=64"},
+      {"pwm_player", "1000000UL", prompt + " -DSOUND_RATE=9481"},
+      {"pwm_player", "16000000UL", prompt + " -DSOUND_RATE=160000"},
+      {"adpcm_player", "16000000UL", codes_by_hand(21)},
+      {"adpcm_player", "16000000UL", named("wav_odd")},
+  };
+  for (const Build& b : builds) {
+    SCOPED_TRACE(std::string(b.player) + " " + b.fCpu + " " + b.defines);
+    const std::string output =
+        compile_player(b.player, "atmega328p", b.fCpu, b.defines, dir.path());
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
   }
 }
 

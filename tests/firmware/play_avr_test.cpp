@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +232,68 @@ TEST(PlayAvr, RefusesWhatItCannotUse) {
   }
 }
 
+// The chip's clock and time are the ones given: the same 16 MHz image run
+// as if at 8 MHz keeps 1451 cycles a sample, 5513.44 Hz; run for 0.1 s of
+// the 0.3 s sweep, it stops on the way.
+TEST(PlayAvr, RunsAtTheClockAndForTheTimeGiven) {
+  REQUIRE_PLAYER_TOOLS();
+  TempDir dir;
+  make_players(dir.path());
+  const std::string image = (dir / "out" / "adpcm_player-atmega328p.elf").string();
+  const RunResult slow = play(
+      dir.path(), {"--mcu", "atmega328p", "--freq", "8000000", "--compare", "heard.wav", image});
+  EXPECT_EQ(slow.exitStatus, 1) << slow.err;
+  EXPECT_NE(slow.out.find("\ndiffers from the preview: the chip plays at 5513.44 Hz; the preview "
+                          "is at 11025 Hz\n"),
+            std::string::npos)
+      << slow.out;
+
+  const RunResult brief = play(dir.path(), {"--mcu", "atmega328p", "--seconds", "0.1", "--wav",
+                                            "brief.wav", "--compare", "heard.wav", image});
+  EXPECT_EQ(brief.exitStatus, 1) << brief.err;
+  EXPECT_NE(brief.out.find("\ndiffers from the preview: the chip stops after "), std::string::npos)
+      << brief.out;
+  // At most 0.1 s at 11025 Hz; the chip starts playing within a millisecond.
+  const std::size_t samples = u8_samples_of(dir / "brief.wav").size();
+  EXPECT_LE(samples, 1103u);
+  EXPECT_GE(samples, 1090u);
+}
+
+// A firmware of the user's own whose sample clock counts through Timer1's
+// prescaler (8: 250 counts of 8 cycles, 8000 Hz at 16 MHz): the clock's
+// period is in cycles of the chip, and the WAV holds the ten values its
+// interrupt wrote.
+TEST(PlayAvr, AClockThroughThePrescalerKeepsItsRate) {
+  REQUIRE_TOOL("avr-gcc", "gcc-avr avr-libc");
+  REQUIRE_TOOL("sox", "sox");
+  TempDir dir;
+  write_file(dir / "ten.c",
+             "#include <avr/interrupt.h>\n"
+             "#include <avr/io.h>\n"
+             "static volatile unsigned char n;\n"
+             "ISR(TIMER1_COMPA_vect) {\n"
+             "  OCR0A = (unsigned char)(100 + n);\n"
+             "  if (++n == 10) TIMSK1 = 0;\n"
+             "}\n"
+             "int main(void) {\n"
+             "  OCR1A = 249;\n"
+             "  TIMSK1 = _BV(OCIE1A);\n"
+             "  TCCR1B = _BV(WGM12) | _BV(CS11);\n"
+             "  sei();\n"
+             "  for (;;) {\n"
+             "  }\n"
+             "}\n");
+  shell("cd " + quoted(dir.path()) + " && avr-gcc -mmcu=atmega328p -Os ten.c -o ten.elf 2>&1");
+  const RunResult run = play(dir.path(), {"--mcu", "atmega328p", "--wav", "ten.wav", "ten.elf"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ten.elf: 10 samples at 8000 Hz, 0.001 s (the sample clock: every 2000 cycles at "
+            "16000000 Hz, 8000.00 Hz)\n");
+  EXPECT_EQ(rate_of(dir / "ten.wav"), 8000u);
+  EXPECT_TRUE(u8_samples_of(dir / "ten.wav") ==
+              (Bytes{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
+}
+
 // A recording turned into samples: the rate the clock's period is named by,
 // and, where the clock changes, each value held for as long as it played.
 TEST(PinSound, AClockPeriodIsNamedByTheRateItWasSetFor) {
@@ -247,6 +310,7 @@ TEST(PinSound, AClockPeriodIsNamedByTheRateItWasSetFor) {
       {16000000, 2286, 7000},   // the roundest of 6998, 6999 and 7000
       {16000000, 1448, 11050},  // the roundest of 11046 to 11053
       {1000000, 91, 11025},     // 10989.01 Hz: of 10929 to 11049, the usual one
+      {16000000, 700, 22860},   // 22857.14 Hz: of 22850, 22860 and 22870, the nearest
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rate_of_period(c.frequency, c.period), c.rate) << c.frequency << " / " << c.period;
@@ -284,6 +348,38 @@ TEST(PinSound, ARecordingIsSampledOnTheFirstClocksGrid) {
   playback.writes = {{1000, 1, true, 0}};
   EXPECT_FALSE(sound_of(playback, 16000000, std::nullopt));
   EXPECT_TRUE(sound_of(playback, 16000000, 8000));
+}
+
+// The rules by which a recording plays as a preview: the chip's rate within
+// 0.5 % of the preview's, every sample the same, then only the rest value.
+TEST(PinSound, APreviewIsPlayedWithinHalfAPercentSampleForSample) {
+  struct Case {
+    double playedRate;
+    Bytes samples;
+    std::optional<std::string> says;
+  };
+  const Bytes preview{10, 20, 30};
+  const Case cases[] = {
+      {8000.0, {10, 20, 30, kRest}, std::nullopt},
+      {8000.0, {10, 20, 30}, std::nullopt},         // no rest after it
+      {8039.0, {10, 20, 30, kRest}, std::nullopt},  // 0.49 % fast
+      {7961.0, {10, 20, 30, kRest}, std::nullopt},  // 0.49 % slow
+      {8060.0, {10, 20, 30, kRest}, "the chip plays at 8060 Hz; the preview is at 8000 Hz"},
+      {7950.5, {10, 20, 30, kRest}, "the chip plays at 7950.50 Hz; the preview is at 8000 Hz"},
+      {8000.0, {10, 21, 30, kRest}, "sample 1 (0.000 s): the chip plays 21, the preview has 20"},
+      {8000.0, {10, 20}, "the chip stops after 2 samples; the preview has 3"},
+      {8000.0,
+       {10, 20, 30, kRest, kRest, 7},
+       "sample 5 (0.001 s): the chip plays 7 after the preview's end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playedRate);
+    PinSound sound{};
+    sound.samples = c.samples;
+    sound.rate = 8000;
+    sound.playedRate = c.playedRate;
+    EXPECT_EQ(difference_from_preview(sound, preview, 8000), c.says);
+  }
 }
 
 }  // namespace

@@ -193,12 +193,15 @@ TEST(BuildRules, InstalledKitIsFoundUnderAnyPrefix) {
              "project(player C)\n"
              "find_package(wavtoh REQUIRED)\n"
              "file(WRITE ${CMAKE_BINARY_DIR}/dirs.txt \"${WAVTOH_INCLUDE_DIRS}\")\n"
+             "file(WRITE ${CMAKE_BINARY_DIR}/converter.txt \"${WAVTOH_EXECUTABLE}\")\n"
              "add_executable(player player.c)\n"
              "target_link_libraries(player PRIVATE wavtoh::firmware)\n");
   shell("cmake -S " + quoted(cm.path()) + " -B " + quoted(cm / "build") +
         " -DCMAKE_PREFIX_PATH=" + quoted(prefix.path()) + " > /dev/null");
   shell("cmake --build " + quoted(cm / "build") + " > /dev/null");
   EXPECT_EQ(read_file(cm / "build" / "dirs.txt"), include);
+  // The converter installed beside the kit, whatever else is on the PATH.
+  EXPECT_EQ(read_file(cm / "build" / "converter.txt"), (prefix / "bin" / "wavtoh").string());
   EXPECT_EQ(shell(quoted(cm / "build" / "player")), "127\n");
 
   TempDir mk;
