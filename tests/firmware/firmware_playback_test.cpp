@@ -796,8 +796,8 @@ TEST(FirmwarePlayback, SoundsAtTheEdgesOfWhatAPlayerTakesBuild) {
         " && sox -n -r 8000 -c 1 -b 8 -e unsigned-integer door.wav synth 0.2 sine 440 2>&1"
         " && sox -n -r 8000 -c 1 -b 16 odd.wav synth 0.200125 sine 440 2>&1"
         " && echo door | " +
-        quoted(fs::path(kWavtoh.path)) + " > /dev/null && " + quoted(fs::path(kWavtoh.path)) +
-        " -q --name wav_codes --codec adpcm door.wav 2>&1 && " + quoted(fs::path(kWavtoh.path)) +
+        shell_words(kWavtoh) + " > /dev/null && " + shell_words(kWavtoh) +
+        " -q --name wav_codes --codec adpcm door.wav 2>&1 && " + shell_words(kWavtoh) +
         " -q --name wav_odd --codec adpcm odd.wav 2>&1");
   // 1601 codes in 801 bytes, the last byte's low half unused.
   ASSERT_NE(read_file(dir / "wav_odd.h").find("#define WAV_ODD_BYTES 801"), std::string::npos);
