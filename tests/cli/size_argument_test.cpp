@@ -21,6 +21,8 @@ TEST(SizeArgument, ReadsTheWaysPeopleWriteFlashSizes) {
       {"30000", 30000},      {"30K", 30000},          {"30k", 30000},     {"32KiB", 32768},
       {"0x7800", 30720},     {"0X7800", 30720},       {"1M", 1000000},    {"1MiB", 1048576},
       {"256KiB", 262144},    {"4294967295", 0xFFFFFFFFu},
+      // Every decimal unit with B as with kB: MB and GB too.
+      {"30KB", 30000},       {"30kB", 30000},         {"2MB", 2000000},   {"4GB", 4000000000u},
       // Decimal whatever the leading zeros; only 0x makes hex.
       {"030000", 30000},     {"0010K", 10000},        {"4G", 4000000000u}, {"3GiB", 3221225472u},
       // Refused: nothing, zero, signs, fractions, unknown units, too large.
