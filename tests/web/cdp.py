@@ -38,7 +38,7 @@ FLAGS = [
     "--no-first-run", "--no-default-browser-check",
     "--disable-background-networking", "--disable-component-update",
     "--disable-sync", "--disable-extensions", "--disable-default-apps",
-    "--mute-audio", "--remote-debugging-pipe",
+    "--mute-audio", "--hide-scrollbars", "--remote-debugging-pipe",
 ]
 
 
@@ -101,6 +101,7 @@ class Browser:
         self._to_chromium = -1
         self._from_chromium = -1
         self._reader: Optional[threading.Thread] = None
+        self.reader_errors: list = []
 
     # -- start and end ------------------------------------------------------
     def __enter__(self) -> "Browser":
@@ -161,13 +162,13 @@ class Browser:
                 pass
             self.process.wait()
             self.process = None
+        if self._reader is not None:  # Chromium gone, its pipe ends: the reader sees EOF
+            self._reader.join(timeout=5)
+            self._reader = None
         for fd in (self._to_chromium, self._from_chromium):
             if fd >= 0:
                 os.close(fd)
         self._to_chromium = self._from_chromium = -1
-        if self._reader is not None:
-            self._reader.join(timeout=5)
-            self._reader = None
         if self.profile:
             shutil.rmtree(self.profile, ignore_errors=True)
             self.profile = ""
@@ -197,7 +198,10 @@ class Browser:
             buffer += chunk
             *messages, buffer = buffer.split(b"\0")
             for raw in messages:
-                self._dispatch(json.loads(raw))
+                try:
+                    self._dispatch(json.loads(raw))
+                except Exception as error:  # a bad message or listener must not stop the reading
+                    self.reader_errors.append(repr(error))
         with self._lock:
             self._closed = True
             self._lock.notify_all()
@@ -232,7 +236,7 @@ class Browser:
         """Sends a command and returns its result; raises CdpError on an error reply."""
         with self._lock:
             if self._closed:
-                raise self._fail(f"Chromium is gone; cannot send {method}")
+                raise self._fail(f"Chromium closed its pipe: cannot send {method}")
             self._next_id += 1
             ident = self._next_id
         message = {"id": ident, "method": method, "params": params or {}}
@@ -244,7 +248,7 @@ class Browser:
                 while data:
                     data = data[os.write(self._to_chromium, data):]
             except OSError as error:
-                raise self._fail(f"cannot send {method}: {error}") from None
+                raise self._fail(f"Chromium closed its pipe: cannot send {method} ({error})") from None
         reply = self._wait(lambda: self._replies.pop(ident, None), timeout or self.timeout,
                            f"reply to {method}")
         if "error" in reply:
@@ -367,6 +371,10 @@ class Page:
                     return last
             except JsError as error:
                 last = f"threw {error}"
+            except CdpError as error:  # a navigation replaced the page under the poll
+                if "context" not in str(error).lower():
+                    raise
+                last = str(error)
             if time.monotonic() >= deadline:
                 raise CdpError(f"still not true after {timeout:g} s: {expression} (last value: {last!r})")
             time.sleep(POLL)
