@@ -102,6 +102,7 @@ class Browser:
         self._from_chromium = -1
         self._reader: Optional[threading.Thread] = None
         self.reader_errors: list = []
+        self.download_folder = ""
 
     # -- start and end ------------------------------------------------------
     def __enter__(self) -> "Browser":
@@ -299,6 +300,8 @@ class Browser:
 
     def wait_download(self, timeout: Optional[float] = None, since: int = 0) -> Download:
         """Waits for the next download to begin and complete (allow_downloads first)."""
+        if not self.download_folder:
+            raise CdpError("wait_download needs allow_downloads(folder) first")
         timeout = timeout or self.timeout
         begun = self.wait_event("Browser.downloadWillBegin", timeout=timeout, since=since)
         guid = begun["guid"]
