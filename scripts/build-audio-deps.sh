@@ -148,7 +148,8 @@ wasm_vars() {
   target_needs=(emscripten)
   target_toolchain=(emscripten clang-14 llvm-14)
   configure_launch=(wasm_configure)
-  configure_host=(--host=wasm32-unknown-emscripten)
+  # Older config.sub files (opus 1.3.1) do not know emscripten as a system.
+  configure_host=(--host=wasm32)
   shared=OFF
   packages=(libogg libvorbis flac opus mpg123 libsndfile libsoxr)
   # No assembly, SIMD or run-time CPU detection: none of it is for wasm.
@@ -160,29 +161,117 @@ wasm_vars() {
   )
   # Debian's emcc finds its JavaScript helpers only here.
   export NODE_PATH=/usr/share/nodejs
+  # Small rather than fast: the libraries are downloaded with the page.
+  export CFLAGS=-Os
 }
 
 wasm_setup() {
   # The prefix as a root path too: emscripten's file searches only its
-  # sysroot, and libsndfile must find the codecs built here.
+  # sysroot, and libsndfile must find the codecs built here. Configure
+  # checks run their programs under Node, whose fetch cannot load a .wasm
+  # beside the .js, hence one file.
   cat > "$work/toolchain.cmake" <<EOF
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 list(APPEND CMAKE_FIND_ROOT_PATH "$prefix")
+set(CMAKE_EXE_LINKER_FLAGS_INIT -sSINGLE_FILE=1)
 EOF
   cmake_launch=(wasm_cmake -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
 }
 
+# The configure step of each package, with wasm's arguments and changes;
 # $pkg is build_all's package being built.
 wasm_cmake() {
   local extra
   read -ra extra <<< "${target_args[$pkg]:-}"
-  cmake "$@" "${extra[@]}"
+  wasm_patch
+  cmake "$@" -DCMAKE_BUILD_TYPE=MinSizeRel "${extra[@]}"
 }
 
 wasm_configure() {
   local extra
   read -ra extra <<< "${target_args[$pkg]:-}"
+  wasm_patch
   emconfigure "$@" "${extra[@]}"
+}
+
+# wasm traps on a call through a function pointer whose type differs from
+# the function's; libsoxr's engine tables make such calls (no matter on x86).
+wasm_patch() {
+  case $pkg in
+    libsoxr) patch -d "$work/src/$pkg" -p1 --forward --no-backup-if-mismatch <<'EOF' ;;
+--- a/src/fft4g32.c
++++ b/src/fft4g32.c
+@@ -9,11 +9,12 @@
+ 
+ #if WITH_CR32
+ #include "rdft_t.h"
+-static void * null(void) {return 0;}
+-static void forward (int length, void * setup, double * H) {lsx_safe_rdft_f(length,  1, H); (void)setup;}
+-static void backward(int length, void * setup, double * H) {lsx_safe_rdft_f(length, -1, H); (void)setup;}
++static void * null(int length) {(void)length; return 0;}
++static void forward (int length, void * setup, double * H, void * scratch) {lsx_safe_rdft_f(length,  1, H); (void)setup; (void)scratch;}
++static void backward(int length, void * setup, double * H, void * scratch) {lsx_safe_rdft_f(length, -1, H); (void)setup; (void)scratch;}
+ static int multiplier(void) {return 2;}
+-static void nothing(void) {}
++static void nothing(void * setup) {(void)setup;}
++static void reorder(int length, void * setup, void * H, void * scratch) {(void)length; (void)setup; (void)H; (void)scratch;}
+ static int flags(void) {return 0;}
+ 
+ fn_t _soxr_rdft32_cb[] = {
+@@ -27,7 +28,7 @@
+   (fn_t)_soxr_ordered_convolve_f,
+   (fn_t)_soxr_ordered_partial_convolve_f,
+   (fn_t)multiplier,
+-  (fn_t)nothing,
++  (fn_t)reorder,
+   (fn_t)malloc,
+   (fn_t)calloc,
+   (fn_t)free,
+--- a/src/fft4g64.c
++++ b/src/fft4g64.c
+@@ -7,10 +7,11 @@
+ #include "soxr-config.h"
+ 
+ #if WITH_CR64
+-static void * null(void) {return 0;}
+-static void nothing(void) {}
+-static void forward (int length, void * setup, double * H) {lsx_safe_rdft(length,  1, H); (void)setup;}
+-static void backward(int length, void * setup, double * H) {lsx_safe_rdft(length, -1, H); (void)setup;}
++static void * null(int length) {(void)length; return 0;}
++static void nothing(void * setup) {(void)setup;}
++static void reorder(int length, void * setup, void * H, void * scratch) {(void)length; (void)setup; (void)H; (void)scratch;}
++static void forward (int length, void * setup, double * H, void * scratch) {lsx_safe_rdft(length,  1, H); (void)setup; (void)scratch;}
++static void backward(int length, void * setup, double * H, void * scratch) {lsx_safe_rdft(length, -1, H); (void)setup; (void)scratch;}
+ static int multiplier(void) {return 2;}
+ static int flags(void) {return 0;}
+ 
+@@ -26,7 +27,7 @@
+   (fn_t)_soxr_ordered_convolve,
+   (fn_t)_soxr_ordered_partial_convolve,
+   (fn_t)multiplier,
+-  (fn_t)nothing,
++  (fn_t)reorder,
+   (fn_t)malloc,
+   (fn_t)calloc,
+   (fn_t)free,
+--- a/src/vr32.c
++++ b/src/vr32.c
+@@ -636,10 +636,12 @@
+   return "vr32";
+ }
+ 
++static void vr_process_cb(rate_t * p, size_t olen) {vr_process(p, (int)olen);}
++
+ typedef void (* fn_t)(void);
+ fn_t _soxr_vr32_cb[] = {
+   (fn_t)vr_input,
+-  (fn_t)vr_process,
++  (fn_t)vr_process_cb,
+   (fn_t)vr_output,
+   (fn_t)vr_flush,
+   (fn_t)vr_close,
+EOF
+  esac
 }
 
 wasm_finish() {
@@ -198,6 +287,8 @@ wasm_finish() {
     PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' pkg-config --static --libs "$pc" > /dev/null ||
       die "pkg-config --static --libs $pc fails in $prefix"
   done
+  echo "Changed for wasm: src/fft4g32.c, src/fft4g64.c and src/vr32.c give the functions in their tables the types they are called through." \
+    >> "$prefix/share/licenses/libsoxr/SOURCE"
 }
 
 # --- Debian's sources -------------------------------------------------------
