@@ -4,9 +4,12 @@
 # and prints the prefix (the only thing written to standard output).
 #
 #   scripts/build-audio-deps.sh TARGET      TARGET: mingw64 (64-bit Windows DLLs)
+#                                                   or wasm (WebAssembly, static)
 #
 # The libraries: libsndfile with libogg, libvorbis, libFLAC, libopus, libmpg123
 # and libmp3lame (libsndfile reads MPEG only when it finds both), and libsoxr.
+# For wasm, libsndfile without MPEG and no libmp3lame: wavtoh reads MPEG audio
+# through libmpg123 itself, and the page stays smaller.
 # Their sources are the versions of the machine's Debian release, fetched by
 # apt-get source through a private sources list and state folder under the
 # cache (the machine's apt configuration is left alone) and checked by apt and
@@ -23,7 +26,11 @@
 # links them loads them beside its .exe, where a user may replace them), the
 # import libraries in lib/, headers, pkg-config and CMake files, each
 # library's licence files and Debian copyright in share/licenses/LIB/, and the
-# Debian source packages built, as fetched, in share/sources/.
+# Debian source packages built, as fetched, in share/sources/. For wasm: static
+# libraries (.a, emscripten's objects) in lib/, headers, pkg-config files for
+# a build with emscripten's CMake toolchain file and
+# PKG_CONFIG_LIBDIR=PREFIX/lib/pkgconfig (pkg-config --static --libs lists
+# everything to link), and the same licences and sources in share/.
 #
 # Environment:
 #   WAVTOH_DEPS_CACHE    cache folder (default /var/cache/wavtoh/deps as root,
@@ -35,19 +42,24 @@
 # without sudo they are listed and the run stops): dpkg-dev, xz-utils, bzip2 (fetch and unpack), cmake, make,
 # pkgconf, autoconf, automake, libtool (build), and for mingw64
 # gcc-mingw-w64-x86-64-posix, g++-mingw-w64-x86-64-posix,
-# binutils-mingw-w64-x86-64 and mingw-w64-x86-64-dev.
+# binutils-mingw-w64-x86-64 and mingw-w64-x86-64-dev, for wasm emscripten.
 #
-# Adding a target (wasm with Debian's emscripten, say) means three functions
-# like mingw64's below: the fetching, unpacking, patches, licences and cache
-# stay as they are.
+# Adding a target means three functions like mingw64's below: the fetching,
+# unpacking, patches, licences and cache stay as they are.
 . "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
 shopt -s inherit_errexit
 
 script_path=$(readlink -f "${BASH_SOURCE[0]}")
 
-# Source packages in build order (each after those it links).
-packages=(libogg libvorbis flac opus mpg123 lame libsndfile libsoxr)
+# Source packages in build order (each after those it links); a target may
+# build fewer (packages, set by TARGET_vars), but all are kept in the cache.
+all_packages=(libogg libvorbis flac opus mpg123 lame libsndfile libsoxr)
+packages=("${all_packages[@]}")
+# Arguments a target adds, per package, to the configure step (cmake or
+# ./configure) after the package's own, through its cmake_launch and
+# configure_launch; none for mingw64.
+declare -A target_args=()
 
 common_needs=(dpkg-dev xz-utils bzip2 cmake make pkgconf autoconf automake libtool)
 
@@ -55,7 +67,7 @@ say() { printf '%s\n' "$*" >&2; }
 die() { say "build-audio-deps: $*"; exit 1; }
 
 usage() {
-  say "usage: $0 TARGET    (TARGET: mingw64)"
+  say "usage: $0 TARGET    (TARGET: mingw64 or wasm)"
   exit 2
 }
 
@@ -66,9 +78,10 @@ usage() {
 #   configure_launch  command prefix for an autotools configure (may be empty)
 #   configure_host    arguments naming the host to configure (may be empty)
 #   shared            ON for shared libraries, OFF for static ones
-# TARGET_setup sets cmake_launch, the command that runs cmake's configure
-# step, once the prefix and the work folder are known; TARGET_finish checks
-# and trims what was installed.
+# and may set packages and target_args. TARGET_setup sets cmake_launch, the
+# command that runs cmake's configure step, once the prefix and the work
+# folder are known; TARGET_finish checks and trims what was installed. Other
+# functions named TARGET_* enter the cache key too.
 
 mingw64_vars() {
   triple=x86_64-w64-mingw32
@@ -129,6 +142,153 @@ mingw64_finish() {
               libmpg123-0.dll libmp3lame-0.dll; do
     grep -qx "$name" <<< "$wanted" || die "libsndfile-1.dll does not link $name"
   done
+}
+
+wasm_vars() {
+  target_needs=(emscripten)
+  target_toolchain=(emscripten clang-14 llvm-14)
+  configure_launch=(wasm_configure)
+  # Older config.sub files (opus 1.3.1) do not know emscripten as a system.
+  configure_host=(--host=wasm32)
+  shared=OFF
+  packages=(libogg libvorbis flac opus mpg123 libsndfile libsoxr)
+  # No assembly, SIMD or run-time CPU detection: none of it is for wasm.
+  target_args=(
+    [opus]="--disable-asm --disable-intrinsics --disable-rtcd"
+    [mpg123]="--with-cpu=generic_fpu"
+    [libsndfile]="-DENABLE_MPEG=OFF"
+    [libsoxr]="-DWITH_CR32S=OFF -DWITH_CR64S=OFF"
+  )
+  # Debian's emcc finds its JavaScript helpers only here.
+  export NODE_PATH=/usr/share/nodejs
+  # Small rather than fast: the libraries are downloaded with the page.
+  export CFLAGS=-Os
+}
+
+wasm_setup() {
+  # The prefix as a root path too: emscripten's file searches only its
+  # sysroot, and libsndfile must find the codecs built here. Configure
+  # checks run their programs under Node, whose fetch cannot load a .wasm
+  # beside the .js, hence one file.
+  cat > "$work/toolchain.cmake" <<EOF
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+list(APPEND CMAKE_FIND_ROOT_PATH "$prefix")
+set(CMAKE_EXE_LINKER_FLAGS_INIT -sSINGLE_FILE=1)
+EOF
+  cmake_launch=(wasm_cmake -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
+}
+
+# The configure step of each package, with wasm's arguments and changes;
+# $pkg is build_all's package being built.
+wasm_cmake() {
+  local extra
+  read -ra extra <<< "${target_args[$pkg]:-}"
+  wasm_patch
+  cmake "$@" -DCMAKE_BUILD_TYPE=MinSizeRel "${extra[@]}"
+}
+
+wasm_configure() {
+  local extra
+  read -ra extra <<< "${target_args[$pkg]:-}"
+  wasm_patch
+  emconfigure "$@" "${extra[@]}"
+}
+
+# wasm traps on a call through a function pointer whose type differs from
+# the function's; libsoxr's engine tables make such calls (no matter on x86).
+wasm_patch() {
+  case $pkg in
+    libsoxr) patch -d "$work/src/$pkg" -p1 --forward --no-backup-if-mismatch <<'EOF' ;;
+--- a/src/fft4g32.c
++++ b/src/fft4g32.c
+@@ -9,11 +9,12 @@
+ 
+ #if WITH_CR32
+ #include "rdft_t.h"
+-static void * null(void) {return 0;}
+-static void forward (int length, void * setup, double * H) {lsx_safe_rdft_f(length,  1, H); (void)setup;}
+-static void backward(int length, void * setup, double * H) {lsx_safe_rdft_f(length, -1, H); (void)setup;}
++static void * null(int length) {(void)length; return 0;}
++static void forward (int length, void * setup, double * H, void * scratch) {lsx_safe_rdft_f(length,  1, H); (void)setup; (void)scratch;}
++static void backward(int length, void * setup, double * H, void * scratch) {lsx_safe_rdft_f(length, -1, H); (void)setup; (void)scratch;}
+ static int multiplier(void) {return 2;}
+-static void nothing(void) {}
++static void nothing(void * setup) {(void)setup;}
++static void reorder(int length, void * setup, void * H, void * scratch) {(void)length; (void)setup; (void)H; (void)scratch;}
+ static int flags(void) {return 0;}
+ 
+ fn_t _soxr_rdft32_cb[] = {
+@@ -27,7 +28,7 @@
+   (fn_t)_soxr_ordered_convolve_f,
+   (fn_t)_soxr_ordered_partial_convolve_f,
+   (fn_t)multiplier,
+-  (fn_t)nothing,
++  (fn_t)reorder,
+   (fn_t)malloc,
+   (fn_t)calloc,
+   (fn_t)free,
+--- a/src/fft4g64.c
++++ b/src/fft4g64.c
+@@ -7,10 +7,11 @@
+ #include "soxr-config.h"
+ 
+ #if WITH_CR64
+-static void * null(void) {return 0;}
+-static void nothing(void) {}
+-static void forward (int length, void * setup, double * H) {lsx_safe_rdft(length,  1, H); (void)setup;}
+-static void backward(int length, void * setup, double * H) {lsx_safe_rdft(length, -1, H); (void)setup;}
++static void * null(int length) {(void)length; return 0;}
++static void nothing(void * setup) {(void)setup;}
++static void reorder(int length, void * setup, void * H, void * scratch) {(void)length; (void)setup; (void)H; (void)scratch;}
++static void forward (int length, void * setup, double * H, void * scratch) {lsx_safe_rdft(length,  1, H); (void)setup; (void)scratch;}
++static void backward(int length, void * setup, double * H, void * scratch) {lsx_safe_rdft(length, -1, H); (void)setup; (void)scratch;}
+ static int multiplier(void) {return 2;}
+ static int flags(void) {return 0;}
+ 
+@@ -26,7 +27,7 @@
+   (fn_t)_soxr_ordered_convolve,
+   (fn_t)_soxr_ordered_partial_convolve,
+   (fn_t)multiplier,
+-  (fn_t)nothing,
++  (fn_t)reorder,
+   (fn_t)malloc,
+   (fn_t)calloc,
+   (fn_t)free,
+--- a/src/vr32.c
++++ b/src/vr32.c
+@@ -636,10 +636,12 @@
+   return "vr32";
+ }
+ 
++static void vr_process_cb(rate_t * p, size_t olen) {vr_process(p, (int)olen);}
++
+ typedef void (* fn_t)(void);
+ fn_t _soxr_vr32_cb[] = {
+   (fn_t)vr_input,
+-  (fn_t)vr_process,
++  (fn_t)vr_process_cb,
+   (fn_t)vr_output,
+   (fn_t)vr_flush,
+   (fn_t)vr_close,
+EOF
+  esac
+}
+
+wasm_finish() {
+  # libsndfile silently leaves out a codec it does not find.
+  local lib=$prefix/lib/libsndfile.a undefined symbol
+  undefined=$(emnm --undefined-only "$lib" 2> /dev/null | awk '$1 == "U" { print $2 }' | sort -u)
+  for symbol in FLAC__stream_decoder_new ogg_sync_init vorbis_synthesis_init \
+                vorbis_encode_init_vbr opus_multistream_decoder_create; do
+    grep -qx "$symbol" <<< "$undefined" || die "libsndfile.a does not use $symbol (a codec left out)"
+  done
+  local pc
+  for pc in sndfile soxr libmpg123; do
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' pkg-config --static --libs "$pc" > /dev/null ||
+      die "pkg-config --static --libs $pc fails in $prefix"
+  done
+  echo "Changed for wasm: src/fft4g32.c, src/fft4g64.c and src/vr32.c give the functions in their tables the types they are called through." \
+    >> "$prefix/share/licenses/libsoxr/SOURCE"
 }
 
 # --- Debian's sources -------------------------------------------------------
@@ -224,7 +384,7 @@ read_versions() {
   local known="$apt_dir/versions" pkg ver
   if [ "$known" -nt "$apt_dir/index-read" ]; then
     while read -r pkg ver; do versions[$pkg]=$ver; done < "$known"
-    for pkg in "${packages[@]}"; do
+    for pkg in "${all_packages[@]}"; do
       [ -n "${versions[$pkg]:-}" ] || break
     done
     [ -n "${versions[$pkg]:-}" ] && return
@@ -234,9 +394,9 @@ read_versions() {
     if [ -z "${versions[$pkg]:-}" ] || dpkg --compare-versions "$ver" gt "${versions[$pkg]}"; then
       versions[$pkg]=$ver
     fi
-  done < <(apt_private apt-cache showsrc --only-source "${packages[@]}" 2> /dev/null |
+  done < <(apt_private apt-cache showsrc --only-source "${all_packages[@]}" 2> /dev/null |
              awk '/^Package:/ { p = $2 } /^Version:/ { print p, $2 }')
-  for pkg in "${packages[@]}"; do
+  for pkg in "${all_packages[@]}"; do
     [ -n "${versions[$pkg]:-}" ] || die "Debian's source index has no $pkg"
     echo "$pkg ${versions[$pkg]}"
   done > "$known"
@@ -477,6 +637,9 @@ key_text=$(
   recipe=("${target}_vars" "${target}_setup" "${target}_finish" unpack_source patch_source
           install_licences run_cmake run_configure build_all)
   for pkg in "${packages[@]}"; do recipe+=("build_$pkg"); done
+  for f in $(compgen -A function "${target}_"); do
+    case $f in "${target}_vars" | "${target}_setup" | "${target}_finish") ;; *) recipe+=("$f") ;; esac
+  done
   echo "recipe $(declare -f "${recipe[@]}" | sha256sum | cut -d' ' -f1)"
 )
 key=$(sha256sum <<< "$key_text" | cut -c1-16)
