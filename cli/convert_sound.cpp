@@ -19,6 +19,8 @@
 #include <windows.h>
 
 #include "fileio/file_names.h"
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten.h>
 #else
 #include <iconv.h>
 #endif
@@ -54,9 +56,49 @@ Result<void> commit_outputs(std::span<TextWriter* const> files) {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The web build's C library cannot write GBK, and a table of all of it would
+// weigh more than the rest of the page's text. The browser (and Node) can
+// read GBK: its two-byte codes, read once, give each character its bytes.
+// Writes them to out; -1 when a character has none or out is too small.
+// clang-format off
+EM_JS(int, gbk_spelling_js, (const char* utf8, int length, char* out, int capacity), {
+  if (!Module.wavtohGbkCodes) {
+    var codes = new Map();
+    var decoder = new TextDecoder('gbk');
+    var pair = new Uint8Array(2);
+    for (var lead = 0x81; lead <= 0xFE; lead++) {
+      for (var trail = 0x40; trail <= 0xFE; trail++) {
+        if (trail === 0x7F) continue;
+        pair[0] = lead;
+        pair[1] = trail;
+        var text = decoder.decode(pair);
+        if (text.length === 1 && text !== '\uFFFD' && !codes.has(text)) codes.set(text, [lead, trail]);
+      }
+    }
+    Module.wavtohGbkCodes = codes;
+  }
+  var at = 0;
+  for (var ch of UTF8ToString(utf8, length)) {
+    var bytes = ch.codePointAt(0) < 0x80 ? [ch.codePointAt(0)] : Module.wavtohGbkCodes.get(ch);
+    if (bytes === undefined || at + bytes.length > capacity) return -1;
+    for (var b of bytes) HEAPU8[out + at++] = b;
+  }
+  return at;
+});
+// clang-format on
+#endif
+
 // The GBK bytes of a UTF-8 name; nothing when GBK cannot spell all of it.
 std::optional<std::string> gbk_spelling(const std::string& utf8) {
-#ifdef _WIN32
+#ifdef __EMSCRIPTEN__
+  std::string gbk(utf8.size(), '\0');  // never longer than its UTF-8
+  const int bytes = gbk_spelling_js(utf8.data(), static_cast<int>(utf8.size()), gbk.data(),
+                                    static_cast<int>(gbk.size()));
+  if (bytes < 0) return std::nullopt;
+  gbk.resize(static_cast<std::size_t>(bytes));
+  return gbk;
+#elif defined(_WIN32)
   // Code page 936 is Windows' GBK.
   const std::wstring wide = wide_path(utf8);
   if (wide.empty()) return std::string();

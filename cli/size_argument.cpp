@@ -1,6 +1,8 @@
 #include "cli/size_argument.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -81,8 +83,23 @@ Result<double> parse_decimal(std::string_view text, bool whole) {
   }
   if (whole && text.find('.') != std::string_view::npos) return refused;
   double value = 0;
+#ifdef __EMSCRIPTEN__
+  // The web build's libc++ has no floating-point from_chars. Its strtod
+  // knows no locale but "C" and rounds exactly; it would also take
+  // exponents and hexadecimal, so only digits and one point reach it.
+  const std::string_view digits = text.substr(first);
+  const auto point = digits.find('.');
+  if (digits.find_first_not_of("0123456789.") != std::string_view::npos ||
+      (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos) ||
+      digits == ".") {
+    return refused;
+  }
+  const std::string copy(text);
+  value = std::strtod(copy.c_str(), nullptr);
+#else
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return refused;
+#endif
   return value;
 }

@@ -19,6 +19,7 @@ packages=(
   gcc-avr avr-libc binutils-avr arduino-core-avr arduino-builder simavr libsimavr-dev libelf-dev
   octave gnuplot-nox fonts-freefont-otf
   g++-mingw-w64-x86-64 wine64 wine dpkg-dev lame locales lintian
+  emscripten chromium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,7 +7,9 @@
 #  3. a bounded fuzz session of the conversion (FUZZ_SECONDS, default 120),
 #     two thirds from memory, one third through real files;
 #  4. the Windows build (MinGW-w64), its end-to-end runs under Wine, and the
-#     Windows .zip.
+#     Windows .zip;
+#  5. the converter's page (WebAssembly) against the native program, and in
+#     headless Chromium.
 # A part whose tools are missing says SKIP; in CI (CI=true) it fails instead.
 . "$(dirname "$0")/help.sh" "$@"
 set -euo pipefail
@@ -78,4 +80,9 @@ echo "audio fuzz corpus: $(ls "$corpus" | wc -l) inputs, crashes: 0"
 if ! missing x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64 && ! missing wine "wine64 wine"; then
   echo "== Windows build, tested under Wine"
   ctest --preset wine
+fi
+
+if ! missing emcc emscripten && ! missing chromium chromium && ! missing node nodejs; then
+  echo "== the converter's page: WebAssembly, tested under Node and in headless Chromium"
+  ctest --preset web
 fi

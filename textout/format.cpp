@@ -3,6 +3,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -16,9 +17,16 @@ void append_hex(std::string& out, std::uint64_t v, int width) {
 
 void append_fixed6(std::string& out, double v) {
   char digits[400];
+#ifdef __EMSCRIPTEN__
+  // The web build's libc++ has no floating-point to_chars; its C library
+  // knows no locale but "C", so printf's digits are the same, exactly rounded.
+  const int len = std::snprintf(digits, sizeof digits, "%.6f", v);
+  out.append(digits, static_cast<std::size_t>(len));
+#else
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v,
                                  std::chars_format::fixed, 6);
   out.append(digits, end);
+#endif
 }
 
 }  // namespace

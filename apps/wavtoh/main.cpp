@@ -11,6 +11,10 @@
 #include "textout/console.h"
 #include "textout/diagnostics.h"
 
+#ifdef __EMSCRIPTEN__
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -103,6 +107,13 @@ int run(int argc, char** argv) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) { return run_guarded("wavtoh", run, argc, argv); }
+#elif defined(__EMSCRIPTEN__)
+int main(int argc, char** argv) {
+  // The web build's runtime starts with a umask of 0777, which would make
+  // every file written unreadable: files as a shell's usual umask makes them.
+  umask(022);
+  return run_guarded("wavtoh", run, argc, argv);
+}
 #else
 int main(int argc, char** argv) { return run_guarded("wavtoh", run, argc, argv); }
 #endif

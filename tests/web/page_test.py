@@ -1,0 +1,236 @@
+"""The converter's page in headless Chromium, as a user works it.
+
+    page_test.py SITE WAVTOH [SCREENSHOT]
+
+Serves SITE (the built site) on loopback, drops a FLAC and an MP3 on the
+page, changes options, downloads what it offers and compares each file with
+what the native WAVTOH makes of the same files when given the command the
+page shows; a file that is no sound must give a message and no download;
+once loaded, the page must convert with the server gone. SCREENSHOT: where
+to save a picture of the page at work.
+
+Exits 77 (CTest: skipped) when Chromium is missing, 1 instead in CI (CI=true).
+"""
+
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+SITE = WAVTOH = SCREENSHOT = None
+
+
+def make_sounds(folder):
+    """A stereo FLAC and an MP3 of another sound, made by sox and lame."""
+    def run(*args):
+        subprocess.run(args, cwd=folder, check=True, capture_output=True)
+    run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "door.flac", "synth", "1.6",
+        "pluck", "E5", "pluck", "C5", "delay", "0", "0.4", "fade", "0", "1.6", "0.5")
+    run("sox", "-n", "-r", "48000", "-b", "16", "beep.wav", "synth", "0.7", "sine", "880",
+        "sine", "1320", "remix", "-", "gain", "-6", "fade", "0.02", "0.7", "0.1")
+    run("lame", "--quiet", "-b", "64", "beep.wav", "beep.mp3")
+    with open(os.path.join(folder, "notes.mp3"), "w", encoding="ascii") as text:
+        text.write("A shopping list, not a sound.\n" * 30)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="wavtoh-page-")
+        cls.sounds = os.path.join(cls.work, "sounds")
+        os.mkdir(cls.sounds)
+        make_sounds(cls.sounds)
+        cls.downloads = os.path.join(cls.work, "downloads")
+        os.mkdir(cls.downloads)
+        cls.server = cdp.StaticServer(SITE).__enter__()
+        cls.browser = cdp.Browser().__enter__()
+        cls.browser.allow_downloads(cls.downloads)
+        cls.page = cls.browser.new_page()
+        cls.page.set_viewport(1100, 900)
+        cls.page.navigate(cls.server.url + "/")
+        cls.page.wait_until("document.body.dataset.state === 'idle'", timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    # --- helpers ---------------------------------------------------------
+
+    def path(self, name):
+        return os.path.join(self.sounds, name)
+
+    def run_count(self):
+        return int(self.page.evaluate("Number(document.body.dataset.run || 0)"))
+
+    def wait_for_run(self, before, state="done"):
+        """Waits for a run after `before` to show, and checks its state."""
+        self.page.wait_until(f"Number(document.body.dataset.run || 0) > {before} && "
+                             "document.body.dataset.state !== 'working'", timeout=60)
+        shown = self.page.evaluate("document.body.dataset.state")
+        self.assertEqual(shown, state, self.page.evaluate("document.getElementById('messages').textContent"))
+
+    def set_option(self, element_id, value):
+        """Sets a control as a user would, and waits for the conversion it starts."""
+        before = self.run_count()
+        self.page.evaluate(f"""(() => {{
+            const control = document.getElementById({element_id!r});
+            if (control.type === 'checkbox') control.checked = {str(bool(value)).lower()};
+            else control.value = {str(value)!r};
+            control.dispatchEvent(new Event('change'));
+        }})()""")
+        self.wait_for_run(before)
+
+    def links(self):
+        return self.page.evaluate(
+            "[...document.querySelectorAll('#results a.download')].map(a => a.dataset.name)")
+
+    def download(self, name):
+        since = self.browser.mark()
+        selector = json.dumps(f'#results a.download[data-name="{name}"]')
+        self.page.evaluate(f"document.querySelector({selector}).click()")
+        got = self.browser.wait_download(since=since)
+        self.assertEqual(got.suggested_filename, name)
+        with open(got.path, "rb") as file:
+            return file.read()
+
+    def native(self, names):
+        """What the native program makes, run as the page's command says."""
+        words = shlex.split(self.page.evaluate("document.getElementById('command').textContent"))
+        self.assertEqual(words[0], "wavtoh")
+        self.assertEqual(words[-len(names):], names)
+        folder = tempfile.mkdtemp(dir=self.work)
+        for name in names:
+            shutil.copy(self.path(name), folder)
+        run = subprocess.run([WAVTOH] + words[1:], cwd=folder, capture_output=True)
+        made = {}
+        for name in sorted(os.listdir(folder)):
+            if name not in names:
+                with open(os.path.join(folder, name), "rb") as file:
+                    made[name] = file.read()
+        return run, made
+
+    def assert_same_as_native(self, names):
+        run, made = self.native(names)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertEqual(sorted(self.links()), sorted(made))
+        for name, expected in made.items():
+            self.assertEqual(self.download(name), expected, f"{name} differs from the native program's")
+        return made
+
+    # --- the user's path -------------------------------------------------
+
+    def test_1_dropped_sounds_convert_as_on_the_command_line(self):
+        before = self.run_count()
+        self.page.drop_files("#drop-zone", [self.path("door.flac"), self.path("beep.mp3")])
+        self.wait_for_run(before)
+        made = self.assert_same_as_native(["door.flac", "beep.mp3"])
+        self.assertEqual(sorted(made), ["wav_beep.h", "wav_beep.wav", "wav_door.h", "wav_door.wav"])
+        # Each preview is heard and drawn beside its input.
+        self.assertEqual(self.page.evaluate("document.querySelectorAll('#results audio').length"), 2)
+        self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.preview').length"), 2)
+        self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.input').length"), 2)
+        self.page.assert_no_errors()
+
+    def test_2_options_change_the_command_and_the_bytes(self):
+        for element_id, value in [("codec", "adpcm"), ("rate", "11025"), ("style", "avr-gcc"),
+                                  ("text", "utf-8"), ("normalize", True)]:
+            self.set_option(element_id, value)
+        command = self.page.evaluate("document.getElementById('command').textContent")
+        for words in ["--codec adpcm", "--rate 11025", "--style avr-gcc", "--text utf-8", "--normalize"]:
+            self.assertIn(words, command)
+        self.assert_same_as_native(["door.flac", "beep.mp3"])
+        for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash"),
+                                  ("text", "gbk"), ("normalize", False)]:
+            self.set_option(element_id, value)
+
+    def test_3_fit_shows_its_table_and_chart(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("door.flac")])
+        self.wait_for_run(before)
+        self.set_option("fit", "6K")
+        self.set_option("use-fit", True)
+        self.assertFalse(self.page.evaluate("document.getElementById('fit-panel').hidden"),
+                         self.page.evaluate("document.getElementById('results').textContent"))
+        rows = self.page.evaluate("document.querySelectorAll('#fit-table tbody tr').length")
+        chosen = self.page.evaluate("document.querySelectorAll('#fit-table tr.chosen').length")
+        bars = self.page.evaluate("document.querySelectorAll('#fit-chart rect.bar').length")
+        run, _ = self.native(["door.flac"])
+        table = [line for line in run.stdout.decode().splitlines()
+                 if line.strip().split(" ")[0].isdigit()]
+        self.assertEqual(rows, len(table))
+        self.assertEqual(bars, len(table))
+        self.assertEqual(chosen, 1)
+        self.assert_same_as_native(["door.flac"])
+        if SCREENSHOT:
+            self.page.screenshot(SCREENSHOT, full_page=True)
+        self.set_option("use-fit", False)
+
+    def test_4_a_bank_of_both(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("door.flac"), self.path("beep.mp3")])
+        self.wait_for_run(before)
+        self.set_option("codec", "adpcm")
+        self.set_option("mode", "bank")
+        made = self.assert_same_as_native(["door.flac", "beep.mp3"])
+        self.assertIn("sounds.h", made)
+        self.set_option("mode", "single")
+        self.set_option("codec", "raw")
+
+    def test_5_a_file_that_is_no_sound_gets_a_message_and_no_download(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("notes.mp3")])
+        self.wait_for_run(before, state="failed")
+        self.assertEqual(self.links(), [])
+        message = self.page.evaluate("document.getElementById('messages').textContent")
+        self.assertFalse(self.page.evaluate("document.getElementById('messages').hidden"))
+        run, made = self.native(["notes.mp3"])
+        self.assertEqual(made, {})
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(message, run.stderr.decode().rstrip("\n"))
+        self.assertIn("notes.mp3", message)
+
+    def test_6_works_offline_once_loaded(self):
+        url = self.server.url + "/"
+        self.page.evaluate("navigator.serviceWorker.ready.then(() => true)")
+        self.page.navigate(url)  # now under the offline worker's control
+        self.assertTrue(self.page.evaluate("navigator.serviceWorker.controller !== null"))
+        self.server.__exit__(None, None, None)
+        self.page.navigate(url)
+        self.page.wait_until("document.body.dataset.state === 'idle'", timeout=60)
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("beep.mp3")])
+        self.wait_for_run(before)
+        self.assertEqual(sorted(self.links()), ["wav_beep.h", "wav_beep.wav"])
+
+
+def main():
+    global SITE, WAVTOH, SCREENSHOT
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    SITE, WAVTOH = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    SCREENSHOT = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    if not os.access(cdp.CHROMIUM, os.X_OK):
+        print(f"{cdp.CHROMIUM} is missing (apt-get install chromium)", file=sys.stderr)
+        return 1 if os.environ.get("CI") else 77
+    for tool in ("sox", "lame"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing", file=sys.stderr)
+            return 1 if os.environ.get("CI") else 77
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageTest)
+    result = unittest.TextTestRunner(verbosity=2, failfast=False).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
