@@ -66,6 +66,15 @@ const cases = [
   ['an option it cannot use', ['--rate', '0'], ['sweep.mp3']],
   ['--fit too small for anything', ['--fit', '100'], ['sweep.mp3']],
 ];
+// Numbers as people type them, good and bad: the web build reads decimals
+// with its own C library, which must take and refuse what the native one does.
+for (const [option, value] of [['--gain', '+2.5'], ['--gain', '-.5'], ['--gain', '007'], ['--gain', '1e1'],
+                               ['--gain', 'inf'], ['--gain', 'nan'], ['--gain', '.'], ['--gain', '1.2.3'],
+                               ['--gain', '0x10'], ['--gain', '-'], ['--gain', ' 1'], ['--gain', '1.'],
+                               ['--fade', '1.5'], ['--fade', '12'], ['--rate', '11025.0'], ['--rate', '9000'],
+                               ['--fit', '30KB'], ['--fit', '0x7800'], ['--fit', '3.5K']]) {
+  cases.push([`${option} ${value}`, [option, value], ['chord.aiff']]);
+}
 
 function filesIn(folder, skip) {
   const found = new Map();
