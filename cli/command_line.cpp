@@ -188,6 +188,7 @@ Result<void> each_given_once(const CLI::App& app) {
 // names the FILE missing instead when the option was meant as one (-x.mp3).
 std::string parse_error_reason(const CLI::App& app, const CLI::ParseError& error) {
   for (const std::string& extra : app.remaining()) {
+    if (extra == "--") break;  // the rest are files, whatever their names
     if (extra.size() > 1 && extra[0] == '-') {
       std::string reason = "unknown option ";
       reason += extra;

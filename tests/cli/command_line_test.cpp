@@ -156,6 +156,9 @@ TEST(CommandLineOptions, ARefusalIsOneLineThatSaysWhy) {
       {{"-x.mp3"},
        "unknown option -x.mp3 (a FILE whose name starts with - goes after --: wavtoh [options] -- "
        "-x.mp3)"},
+      // Names after -- are files, never taken for the unknown option.
+      {{"--rate", "0", "--", "a.wav"}, "--rate: 0 is not from 1000 to 768000 Hz" + help},
+      {{"--fade", "-1", "--", "-a.wav"}, "--fade: -1 is not from 0 to 10000 ms" + help},
       {{"--rate", "8000", "--rate", "6000", "a.wav"},
        "--rate is given more than once; a setting for each sound is for --bank"},
       {{"--bank", "", "a.wav"}, "--bank needs the name of the header to write, such as sounds.h"},
