@@ -9,6 +9,7 @@ const state = {
   files: [],          // { name, bytes: ArrayBuffer }
   worker: null,
   ready: false,
+  busy: false,        // a run is in the worker
   runId: 0,
   pending: null,      // a run asked for while the worker was loading
   urls: [],           // object URLs of the last results, revoked on the next
@@ -65,7 +66,12 @@ function showCommand() {
 // --- running ----------------------------------------------------------------
 
 function startWorker() {
-  state.worker = new Worker('worker.js');
+  state.ready = false;
+  try {
+    state.worker = new Worker('worker.js');
+  } catch (error) {
+    return fail(`The converter could not be started (${error.message}). ${serverAdvice}`);
+  }
   state.worker.onmessage = (event) => {
     const message = event.data;
     if ('ready' in message) {
@@ -77,6 +83,7 @@ function startWorker() {
       return;
     }
     if (message.id !== state.runId) return;  // a later run replaced it
+    state.busy = false;
     // Which run the page shows, for anyone (a test) waiting for the next.
     document.body.dataset.run = String(message.id);
     if (message.failure) return fail(`The converter stopped: ${message.failure}`);
@@ -84,6 +91,11 @@ function startWorker() {
   };
   state.worker.onerror = (event) => fail(`The converter could not be loaded: ${event.message}`);
 }
+
+// A page opened from a file cannot start its worker: the browser allows one
+// only for a page a server gave.
+const serverAdvice = 'Open this page through a web server: in its folder run ' +
+  '"python3 -m http.server 8000" and open http://localhost:8000/ (or use any web host).';
 
 let convertTimer = 0;
 function convertSoon() {
@@ -95,18 +107,38 @@ function convertSoon() {
 function convert() {
   showCommand();
   if (!state.files.length) return;
+  const refused = refusedOptions();
+  if (refused) return fail(refused);
+  if (state.busy) {
+    // Settings changed while a run goes on: that run's result is not wanted,
+    // and a long one would hold the next back, so it is stopped.
+    state.worker.terminate();
+    state.busy = false;
+    startWorker();
+  }
   if (!state.ready) {
     state.pending = true;
+    document.body.dataset.state = 'working';
     return;
   }
   state.pending = false;
   state.runId += 1;
+  state.busy = true;
   document.body.dataset.state = 'working';
   setStatus(`Converting ${state.files.length === 1 ? state.files[0].name : `${state.files.length} sounds`}…`);
   // Copies: the worker takes the bytes it is given.
   const files = state.files.map((file) => ({ name: file.name, bytes: file.bytes.slice(0) }));
   state.worker.postMessage({ id: state.runId, files, args: commandArgs() },
                            files.map((file) => file.bytes));
+}
+
+// What the page can tell before running: the header of a bank is written
+// beside the sounds, where the page collects what the command wrote.
+function refusedOptions() {
+  if ($('mode').value === 'bank' && /[\/\\]/.test($('bank-name').value)) {
+    return 'The bank file is written beside your sounds: give its name without a folder, such as sounds.h.';
+  }
+  return '';
 }
 
 function setStatus(text) {
@@ -155,14 +187,34 @@ function element(tag, attributes = {}, ...children) {
 }
 
 function sizeText(bytes) {
-  return bytes < 10000 ? `${bytes} bytes` : `${(bytes / 1024).toFixed(1)} KiB`;
+  if (bytes < 10000) return `${bytes} bytes`;
+  if (bytes < 10 * 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KiB`;
+  return `${(bytes / 1024 / 1024).toFixed(1)} MiB`;
 }
+
+// The bytes of flash a header's data takes, as the command's line says:
+// "door.mp3 -> wav_door.h: ..., raw 11520 bytes" or, for a bank,
+// "sounds.h: 3 sounds, 78100 bytes of data".
+function flashBytes(header, stdout) {
+  for (const line of stdout.split(/\r\n|\n|\r/)) {
+    const single = line.includes(` -> ${header}: `) && / (\d+) bytes$/.exec(line);
+    if (single) return Number(single[1]);
+    if (line.startsWith(`${header}: `)) {
+      const bank = / (\d+) bytes of data$/.exec(line);
+      if (bank) return Number(bank[1]);
+    }
+  }
+  return null;
+}
+
+// An Arduino Uno, the board most users have, holds 32 KB of program in all.
+const unoFlash = 32 * 1024;
 
 // Which input each output came from, from the lines the command printed:
 // "door.mp3 -> wav_door.h: ..." or "door.mp3 -> sounds.h as SOUNDS_DOOR: ...".
 function inputsOfOutputs(stdout) {
   const byHeader = new Map();
-  for (const line of stdout.split(/\r?\n/)) {
+  for (const line of stdout.split(/\r\n|\n|\r/)) {
     for (const file of state.files) {
       const start = `${file.name} -> `;
       if (!line.startsWith(start)) continue;
@@ -196,11 +248,20 @@ function showResults(result) {
   const previews = result.outputs.filter((output) => output.name.endsWith('.wav'));
   const results = $('results');
   for (const header of headers) {
-    results.append(element('div', { class: 'output header-output' },
+    const flash = flashBytes(header.name, result.stdout);
+    const size = flash === null ? `${sizeText(header.bytes.length)} of C source`
+      : `${flash} bytes of flash (${sizeText(header.bytes.length)} of C source)`;
+    const box = element('div', { class: 'output header-output' },
       element('a', { class: 'download', download: header.name, 'data-name': header.name,
                      href: objectUrl(header.bytes, 'text/x-c') },
               `Download ${header.name}`),
-      element('span', { class: 'size', text: ` ${sizeText(header.bytes.length)} of C source` })));
+      element('span', { class: 'size', text: ` ${size}` }));
+    if (flash !== null && flash > unoFlash) {
+      box.append(element('p', { class: 'hint warn', text:
+        `More than the 32 KB of flash an Arduino Uno has in all (an ATmega2560 has 256 KB). ` +
+        'Tick "Fit into" and give the room you have: it picks the rate and codec that fit.' }));
+    }
+    results.append(box);
   }
   for (const preview of previews) {
     const card = element('div', { class: 'output preview-output' });
@@ -217,7 +278,9 @@ function showResults(result) {
     drawPair(picture, input, preview.bytes);
   }
   if (result.stdout.trim()) {
-    results.append(element('details', { class: 'report-box', open: '' },
+    // Open unless the table above already shows the most of it.
+    const open = $('fit-panel').hidden ? { open: '' } : {};
+    results.append(element('details', { class: 'report-box', ...open },
       element('summary', { text: 'What wavtoh printed' }),
       element('pre', { class: 'report', text: result.stdout })));
   }
@@ -253,10 +316,19 @@ function showFitTables(stdout) {
   const tables = window.wavtohFitChart.parse(stdout);
   const panel = $('fit-panel');
   panel.hidden = tables.length === 0;
-  if (!tables.length) return;
-  const table = tables[0];
-  window.wavtohFitChart.draw($('fit-chart'), table);
-  window.wavtohFitChart.fillTable($('fit-table'), table);
+  const list = $('fit-list');
+  list.replaceChildren();
+  for (const table of tables) {
+    const chart = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    chart.setAttribute('class', 'fit-chart');
+    chart.setAttribute('role', 'img');
+    chart.setAttribute('aria-label', `${table.file}: signal to noise by rate and codec`);
+    const rows = element('table', { class: 'fit-table' });
+    window.wavtohFitChart.draw(chart, table);
+    window.wavtohFitChart.fillTable(rows, table);
+    list.append(element('div', { class: 'fit-one' },
+      element('h4', { text: `${table.file}, in ${table.size} bytes` }), chart, rows));
+  }
 }
 
 // --- the sounds -------------------------------------------------------------
@@ -267,6 +339,10 @@ async function addFiles(fileList) {
   const names = new Set();
   for (const file of chosen) {
     if (names.has(file.name)) {
+      // Nothing of the last choice stays: the command would name other files.
+      state.files = [];
+      $('file-list').replaceChildren();
+      showCommand();
       return fail(`Two sounds are named ${file.name}: rename one, then choose them again.`);
     }
     names.add(file.name);
@@ -282,7 +358,11 @@ async function addFiles(fileList) {
 
 function setUp() {
   const input = $('file-input');
-  input.addEventListener('change', () => addFiles(input.files));
+  input.addEventListener('change', () => {
+    const chosen = Array.from(input.files);
+    input.value = '';  // so choosing the same files again (edited since) reads them again
+    addFiles(chosen);
+  });
   const zone = $('drop-zone');
   zone.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -303,6 +383,7 @@ function setUp() {
   }
   updateControls();
   showCommand();
+  if (location.protocol === 'file:') return fail(serverAdvice);
   startWorker();
   // Offline once loaded: a service worker keeps the site's files (only
   // where the browser allows one: over https or on this machine).

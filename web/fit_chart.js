@@ -11,7 +11,7 @@ window.wavtohFitChart = (() => {
   function parse(stdout) {
     const tables = [];
     let current = null;
-    for (const line of stdout.split(/\r?\n/)) {
+    for (const line of stdout.split(/\r\n|\n|\r/)) {
       const head = title.exec(line);
       if (head) {
         current = { file: head[1], size: Number(head[2]), rows: [] };

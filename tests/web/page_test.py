@@ -28,15 +28,29 @@ import cdp  # noqa: E402
 SITE = WAVTOH = SCREENSHOT = None
 
 
+def same_or_close(work, name, native, web):
+    """tests/support/same_or_close.py on the two files: (agree, its verdict)."""
+    folder = tempfile.mkdtemp(dir=work)
+    paths = [os.path.join(folder, side, name) for side in ("native", "web")]
+    for path, data in zip(paths, (native, web)):
+        os.mkdir(os.path.dirname(path))
+        with open(path, "wb") as file:
+            file.write(data)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "same_or_close.py")
+    run = subprocess.run([sys.executable, script] + paths, capture_output=True, text=True)
+    return run.returncode == 0, run.stdout.strip()
+
+
 def make_sounds(folder):
     """A stereo FLAC and an MP3 of another sound, made by sox and lame."""
     def run(*args):
         subprocess.run(args, cwd=folder, check=True, capture_output=True)
-    run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "door.flac", "synth", "1.6",
+    run("sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "door.flac", "synth", "1.6",
         "pluck", "E5", "pluck", "C5", "delay", "0", "0.4", "fade", "0", "1.6", "0.5")
-    run("sox", "-n", "-r", "48000", "-b", "16", "beep.wav", "synth", "0.7", "sine", "880",
+    run("sox", "-R", "-n", "-r", "48000", "-b", "16", "beep.wav", "synth", "0.7", "sine", "880",
         "sine", "1320", "remix", "-", "gain", "-6", "fade", "0.02", "0.7", "0.1")
     run("lame", "--quiet", "-b", "64", "beep.wav", "beep.mp3")
+    run("sox", "-R", "-n", "-r", "16000", "-b", "16", "long.wav", "synth", "5", "sine", "500", "gain", "-6")
     with open(os.path.join(folder, "notes.mp3"), "w", encoding="ascii") as text:
         text.write("A shopping list, not a sound.\n" * 30)
 
@@ -124,7 +138,12 @@ class PageTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr.decode())
         self.assertEqual(sorted(self.links()), sorted(made))
         for name, expected in made.items():
-            self.assertEqual(self.download(name), expected, f"{name} differs from the native program's")
+            got = self.download(name)
+            if got != expected:
+                # Only as far as the two C libraries' floating point may part.
+                agree, verdict = same_or_close(self.work, name, expected, got)
+                self.assertTrue(agree, f"{name} differs from the native program's: {verdict}")
+                print(f"  {name}: {verdict}", file=sys.stderr)
         return made
 
     # --- the user's path -------------------------------------------------
@@ -157,13 +176,13 @@ class PageTest(unittest.TestCase):
         before = self.run_count()
         self.page.set_files("#file-input", [self.path("door.flac")])
         self.wait_for_run(before)
-        self.set_option("fit", "6K")
+        self.set_option("fit", "10K")
         self.set_option("use-fit", True)
         self.assertFalse(self.page.evaluate("document.getElementById('fit-panel').hidden"),
                          self.page.evaluate("document.getElementById('results').textContent"))
-        rows = self.page.evaluate("document.querySelectorAll('#fit-table tbody tr').length")
-        chosen = self.page.evaluate("document.querySelectorAll('#fit-table tr.chosen').length")
-        bars = self.page.evaluate("document.querySelectorAll('#fit-chart rect.bar').length")
+        rows = self.page.evaluate("document.querySelectorAll('.fit-table tbody tr').length")
+        chosen = self.page.evaluate("document.querySelectorAll('.fit-table tr.chosen').length")
+        bars = self.page.evaluate("document.querySelectorAll('.fit-chart rect.bar').length")
         run, _ = self.native(["door.flac"])
         table = [line for line in run.stdout.decode().splitlines()
                  if line.strip().split(" ")[0].isdigit()]
@@ -173,6 +192,12 @@ class PageTest(unittest.TestCase):
         self.assert_same_as_native(["door.flac"])
         if SCREENSHOT:
             self.page.screenshot(SCREENSHOT, full_page=True)
+        # Each sound gets its own table and chart, named.
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("door.flac"), self.path("beep.mp3")])
+        self.wait_for_run(before)
+        self.assertEqual(self.page.evaluate("[...document.querySelectorAll('.fit-one h4')].map(h => h.textContent)"),
+                         ["door.flac, in 10000 bytes", "beep.mp3, in 10000 bytes"])
         self.set_option("use-fit", False)
 
     def test_4_a_bank_of_both(self):
@@ -186,6 +211,52 @@ class PageTest(unittest.TestCase):
         self.set_option("mode", "single")
         self.set_option("codec", "raw")
 
+    def test_4b_what_would_be_lost_or_too_big_is_said_before(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("long.wav")])
+        self.wait_for_run(before)
+        # 5 s at 8000 Hz: 40000 bytes, more than an Uno's flash.
+        note = self.page.evaluate("document.querySelector('.header-output').textContent")
+        self.assertIn("40000 bytes of flash", note)
+        self.assertIn("More than the 32 KB of flash an Arduino Uno has", note)
+        # A bank's header goes beside the sounds: a folder in its name is refused
+        # before anything runs, rather than a header written where no download finds it.
+        for name in ["../x.h", "sub/x.h", "/tmp/x.h", "a\\x.h"]:
+            self.page.evaluate("document.getElementById('mode').value = 'bank'")
+            self.page.evaluate(f"document.getElementById('bank-name').value = {json.dumps(name)}")
+            self.page.evaluate("document.getElementById('bank-name').dispatchEvent(new Event('change'))")
+            self.page.wait_until("document.body.dataset.state === 'failed'")
+            self.assertIn("without a folder", self.page.evaluate("document.getElementById('messages').textContent"))
+            self.assertEqual(self.links(), [])
+        self.page.evaluate("document.getElementById('bank-name').value = 'sounds.h'")
+        self.set_option("mode", "single")
+        # Two sounds of one name: refused, and nothing of the last choice kept.
+        self.page.set_files("#file-input", [self.path("beep.mp3"), self.path("beep.mp3")])
+        self.page.wait_until("document.body.dataset.state === 'failed'")
+        self.assertIn("Two sounds are named beep.mp3", self.page.evaluate("document.getElementById('messages').textContent"))
+        self.assertEqual(self.page.evaluate("document.querySelectorAll('#file-list li').length"), 0)
+        self.assertEqual(self.links(), [])
+
+    def test_4c_only_the_last_settings_are_converted(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("door.flac")])
+        self.wait_for_run(before)
+        before = self.run_count()
+        # Changed faster than a conversion ends: the page shows the last.
+        self.page.evaluate("""(() => {
+            for (const [id, value] of [['codec', 'adpcm'], ['rate', '16000'], ['style', 'c'], ['rate', '11025']]) {
+                const control = document.getElementById(id);
+                control.value = value;
+                control.dispatchEvent(new Event('change'));
+            }
+        })()""")
+        self.wait_for_run(before)
+        self.assertIn("--rate 11025 --codec adpcm --style c",
+                      self.page.evaluate("document.getElementById('command').textContent"))
+        self.assert_same_as_native(["door.flac"])
+        for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash")]:
+            self.set_option(element_id, value)
+
     def test_5_a_file_that_is_no_sound_gets_a_message_and_no_download(self):
         before = self.run_count()
         self.page.set_files("#file-input", [self.path("notes.mp3")])
@@ -198,6 +269,12 @@ class PageTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertEqual(message, run.stderr.decode().rstrip("\n"))
         self.assertIn("notes.mp3", message)
+
+    def test_5b_opened_as_a_file_it_says_how_to_serve_it(self):
+        page = self.browser.new_page()
+        page.navigate("file://" + os.path.join(SITE, "index.html"))
+        page.wait_until("document.body.dataset.state === 'failed'")
+        self.assertIn("python3 -m http.server", page.evaluate("document.getElementById('messages').textContent"))
 
     def test_6_works_offline_once_loaded(self):
         url = self.server.url + "/"

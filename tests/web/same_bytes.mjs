@@ -1,7 +1,10 @@
 // The web build's converter against the command line: each case runs
 // wavtoh.wasm under Node on files in memory and the native wavtoh in a
 // folder holding the same files, with the same arguments; the files each
-// writes, its lines and its exit status must be the same, byte for byte.
+// writes, its lines and its exit status must be the same, byte for byte,
+// but where the two C libraries' floating point (the machine's against
+// emscripten's) rounds a sample apart: then tests/support/same_or_close.py
+// must find it within 1 LSB on 0.1 % of the samples, and the case says so.
 //
 //   node same_bytes.mjs SITE WAVTOH
 //
@@ -35,16 +38,16 @@ function tool(command, ...args) {
 }
 
 // The inputs: every decoder the page offers, stereo and mono, odd rates.
-tool('sox', '-n', '-r', '44100', '-c', '2', '-b', '16', 'sweep.wav', 'synth', '2.2', 'sine', '200-3000',
+tool('sox', '-R', '-n', '-r', '44100', '-c', '2', '-b', '16', 'sweep.wav', 'synth', '2.2', 'sine', '200-3000',
      'sine', '300-2500', 'fade', '0.05', '2.2', '0.3');
 tool('lame', '--quiet', '-b', '96', 'sweep.wav', 'sweep.mp3');
 tool('sox', 'sweep.wav', 'sweep.flac');
 tool('sox', 'sweep.wav', '-C', '3', 'sweep.ogg');
 tool('ffmpeg', '-v', 'error', '-i', 'sweep.wav', '-c:a', 'libopus', '-b:a', '48k', 'sweep.opus');
-tool('sox', '-n', '-r', '22050', '-b', '16', 'chord.aiff', 'synth', '1.1', 'pluck', 'C4', 'pluck', 'E4',
+tool('sox', '-R', '-n', '-r', '22050', '-b', '16', 'chord.aiff', 'synth', '1.1', 'pluck', 'C4', 'pluck', 'E4',
      'pluck', 'G4', 'remix', '-', 'gain', '-4');
-tool('sox', '-n', '-r', '16000', '-b', '24', 'long.wav', 'synth', '5.5', 'sine', '440', 'tremolo', '3');
-tool('sox', '-n', '-r', '8000', '-b', '8', '门铃 bell.wav', 'synth', '0.4', 'square', '660', 'gain', '-8');
+tool('sox', '-R', '-n', '-r', '16000', '-b', '24', 'long.wav', 'synth', '5.5', 'sine', '440', 'tremolo', '3');
+tool('sox', '-R', '-n', '-r', '8000', '-b', '8', '门铃 bell.wav', 'synth', '0.4', 'square', '660', 'gain', '-8');
 fs.copyFileSync(path.join(sounds, '门铃 bell.wav'), path.join(sounds, 'café Ŝ🔔.wav'));
 fs.writeFileSync(path.join(sounds, 'notes.mp3'), 'These are notes, not a sound.\n'.repeat(40));
 
@@ -118,6 +121,19 @@ async function runWeb(args, names) {
   return { status, stdout: stdout.join(''), stderr: stderr.join(''), files };
 }
 
+const sameOrCloseScript = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'support',
+                                    'same_or_close.py');
+function sameOrClose(name, native, web) {
+  const folder = fs.mkdtempSync(path.join(work, 'close-'));
+  fs.mkdirSync(path.join(folder, 'native'));
+  fs.mkdirSync(path.join(folder, 'web'));
+  fs.writeFileSync(path.join(folder, 'native', name), native);
+  fs.writeFileSync(path.join(folder, 'web', name), web);
+  const run = spawnSync('python3', [sameOrCloseScript, path.join(folder, 'native', name),
+                                    path.join(folder, 'web', name)], { encoding: 'utf8' });
+  return { agree: run.status === 0, text: (run.stdout || String(run.error)).trim() };
+}
+
 function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
   for (let i = 0; i < n; i += 1) if (a[i] !== b[i]) return i;
@@ -135,11 +151,16 @@ for (const [title, args, names] of cases) {
   const webNames = [...web.files.keys()].join(' ');
   const nativeNames = [...native.files.keys()].join(' ');
   if (webNames !== nativeNames) problems.push(`files made: ${webNames || 'none'}; native: ${nativeNames || 'none'}`);
+  const close = [];
   for (const [name, bytes] of native.files) {
     const other = web.files.get(name);
-    if (other && !other.equals(bytes)) {
+    if (!other || other.equals(bytes)) continue;
+    const verdict = sameOrClose(name, bytes, other);
+    if (verdict.agree) {
+      close.push(`${name}: ${verdict.text}`);
+    } else {
       problems.push(`${name}: ${other.length} bytes, native ${bytes.length}; first difference at byte ` +
-                    `${firstDifference(other, bytes)}`);
+                    `${firstDifference(other, bytes)}: ${verdict.text}`);
     }
   }
   if (native.status === 0 && native.files.size === 0) problems.push('the native run made nothing');
@@ -148,7 +169,8 @@ for (const [title, args, names] of cases) {
     failures += 1;
     console.log(`FAIL ${title} (wavtoh ${[...args, ...names].join(' ')})\n  ${problems.join('\n  ')}`);
   } else {
-    console.log(`ok   ${title}: status ${native.status}, ${native.files.size} files, ${made} bytes the same`);
+    console.log(close.length ? `ok   ${title}: status ${native.status}; ${close.join('; ')}`
+                : `ok   ${title}: status ${native.status}, ${native.files.size} files, ${made} bytes the same`);
   }
 }
 process.exit(failures ? 1 : 0);

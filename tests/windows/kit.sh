@@ -175,7 +175,7 @@ sox "$sounds/source.wav" -r 22050 "$sounds/bell.flac"
 cp "$sounds/door.mp3" "$sounds/bell.flac" "$kit/"
 
 # Runs COMMAND (wavtoh and its arguments) in cmd in the kit and on Linux;
-# the header HEADER must agree (tests/windows/same_or_close.py); it is kept as KEEP.
+# the header HEADER must agree (tests/support/same_or_close.py); it is kept as KEEP.
 same_header() {
   local header=$1 keep=$2 command=$3
   rm -f "$kit/$header"
@@ -185,7 +185,7 @@ same_header() {
     && "$linux" "${words[@]:1}" > /dev/null)
   if [ ! -f "$kit/$header" ]; then
     fail "$command made no $header"
-  elif ! agree=$(python3 "$repo/tests/windows/same_or_close.py" "$work/linux/$header" "$kit/$header"); then
+  elif ! agree=$(python3 "$repo/tests/support/same_or_close.py" "$work/linux/$header" "$kit/$header"); then
     fail "$command: the header differs from the Linux build's: $agree"
   else
     echo "same: $command: $header $agree"

@@ -3,7 +3,7 @@
 # (MP3, FLAC, Ogg Vorbis, Opus, 24-bit WAV, AIFF; made here by sox, lame and
 # ffmpeg from one sweep; and a damaged MP2) and a few option sets, wavtoh runs
 # once on Linux and once under Wine: standard error must say the same, and
-# the two outputs must agree (tests/windows/same_or_close.py):
+# the two outputs must agree (tests/support/same_or_close.py):
 # the same bytes, or, where the two C runtimes' floating point rounds a
 # sample apart (the gain, libsoxr's filter and libmpg123's tables come from
 # each C library's pow, sin and cos, whose last bits differ: now and then one
@@ -76,8 +76,8 @@ for entry in "${cases[@]}"; do
   fi
   # The header's bytes, and the samples it plays (for ADPCM the array holds
   # codes): the preview.
-  header=$(python3 "$here/same_or_close.py" "linux/$name.h" "windows/$name.h") || true
-  if verdict=$(python3 "$here/same_or_close.py" "linux/$name.wav" "windows/$name.wav"); then
+  header=$(python3 "$here/../support/same_or_close.py" "linux/$name.h" "windows/$name.h") || true
+  if verdict=$(python3 "$here/../support/same_or_close.py" "linux/$name.wav" "windows/$name.wav"); then
     echo "agree: $label: header ${header:-differs}; preview $verdict"
   else
     echo "FAIL: $label: $verdict" >&2
