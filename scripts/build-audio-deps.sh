@@ -152,12 +152,14 @@ wasm_vars() {
   configure_host=(--host=wasm32)
   shared=OFF
   packages=(libogg libvorbis flac opus mpg123 libsndfile libsoxr)
-  # No assembly, SIMD or run-time CPU detection: none of it is for wasm.
+  # No assembly or run-time CPU detection: none of it is for wasm. libsoxr
+  # alone keeps its SIMD engine, its SSE written as WebAssembly's SIMD: the
+  # engine the x86-64 build runs, so the two resample to the same bits.
   target_args=(
     [opus]="--disable-asm --disable-intrinsics --disable-rtcd"
     [mpg123]="--with-cpu=generic_fpu"
     [libsndfile]="-DENABLE_MPEG=OFF"
-    [libsoxr]="-DWITH_CR32S=OFF -DWITH_CR64S=OFF"
+    [libsoxr]="-DWITH_CR32=OFF -DWITH_CR32S=ON -DWITH_CR64S=OFF -DSIMD32_C_FLAGS=-msse -DCMAKE_C_FLAGS=-msimd128"
   )
   # Debian's emcc finds its JavaScript helpers only here.
   export NODE_PATH=/usr/share/nodejs
@@ -198,7 +200,8 @@ wasm_configure() {
 # the function's; libsoxr's engine tables make such calls (no matter on x86).
 wasm_patch() {
   case $pkg in
-    libsoxr) patch -d "$work/src/$pkg" -p1 --forward --no-backup-if-mismatch <<'EOF' ;;
+    libsoxr)
+      patch -d "$work/src/$pkg" -p1 --forward --no-backup-if-mismatch <<'EOF'
 --- a/src/fft4g32.c
 +++ b/src/fft4g32.c
 @@ -9,11 +9,12 @@
@@ -271,6 +274,15 @@ wasm_patch() {
    (fn_t)vr_flush,
    (fn_t)vr_close,
 EOF
+      # Its SSE code, which the x86-64 build runs, for wasm too: emscripten
+      # writes SSE as WebAssembly's SIMD, so both resample to the same bits.
+      # (Each edit matches only the unedited line: a second run changes nothing.)
+      local src=$work/src/$pkg/src
+      sed -i 's/^#if defined __x86_64__ || defined _M_X64/#if defined __EMSCRIPTEN__ || defined __x86_64__ || defined _M_X64/' \
+        "$src/cr-core.c" "$src/dev32s.h"
+      sed -i 's/^#elif !defined(PFFFT_SIMD_DISABLE) \&\& (defined(__x86_64__)/#elif !defined(PFFFT_SIMD_DISABLE) \&\& (defined(__EMSCRIPTEN__) || defined(__x86_64__)/' \
+        "$src/pffft.c"
+      ;;
   esac
 }
 
@@ -287,8 +299,10 @@ wasm_finish() {
     PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' pkg-config --static --libs "$pc" > /dev/null ||
       die "pkg-config --static --libs $pc fails in $prefix"
   done
-  echo "Changed for wasm: src/fft4g32.c, src/fft4g64.c and src/vr32.c give the functions in their tables the types they are called through." \
-    >> "$prefix/share/licenses/libsoxr/SOURCE"
+  {
+    echo "Changed for wasm: src/fft4g32.c, src/fft4g64.c and src/vr32.c give the functions in their tables the types they are called through;"
+    echo "src/cr-core.c, src/dev32s.h and src/pffft.c take their x86 SSE code for emscripten too."
+  } >> "$prefix/share/licenses/libsoxr/SOURCE"
 }
 
 # --- Debian's sources -------------------------------------------------------
