@@ -12,14 +12,18 @@ to save a picture of the page at work.
 Exits 77 (CTest: skipped) when Chromium is missing, 1 instead in CI (CI=true).
 """
 
+import base64
+import io
 import json
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -51,6 +55,7 @@ def make_sounds(folder):
         "sine", "1320", "remix", "-", "gain", "-6", "fade", "0.02", "0.7", "0.1")
     run("lame", "--quiet", "-b", "64", "beep.wav", "beep.mp3")
     run("sox", "-R", "-n", "-r", "16000", "-b", "16", "long.wav", "synth", "5", "sine", "500", "gain", "-6")
+    run("sox", "-R", "-n", "-r", "16000", "-b", "16", "exact.wav", "synth", "4.096", "sine", "500", "gain", "-6")
     with open(os.path.join(folder, "notes.mp3"), "w", encoding="ascii") as text:
         text.write("A shopping list, not a sound.\n" * 30)
 
@@ -160,17 +165,38 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.input').length"), 2)
         self.page.assert_no_errors()
 
+    def command(self):
+        return self.page.evaluate("document.getElementById('command').textContent")
+
     def test_2_options_change_the_command_and_the_bytes(self):
         for element_id, value in [("codec", "adpcm"), ("rate", "11025"), ("style", "avr-gcc"),
-                                  ("text", "utf-8"), ("normalize", True)]:
+                                  ("text", "utf-8"), ("gain", "-3"), ("fade", "20"), ("dither", "none")]:
             self.set_option(element_id, value)
-        command = self.page.evaluate("document.getElementById('command').textContent")
-        for words in ["--codec adpcm", "--rate 11025", "--style avr-gcc", "--text utf-8", "--normalize"]:
-            self.assertIn(words, command)
+        for words in ["--codec adpcm", "--rate 11025", "--style avr-gcc", "--text utf-8", "--gain -3",
+                      "--fade 20", "--dither none"]:
+            self.assertIn(words, self.command())
         self.assert_same_as_native(["door.flac", "beep.mp3"])
-        for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash"),
-                                  ("text", "gbk"), ("normalize", False)]:
+        # Normalize sets the gain itself: the gain box is greyed and left out.
+        self.set_option("normalize", True)
+        self.assertIn("--normalize", self.command())
+        self.assertNotIn("--gain", self.command())
+        self.assert_same_as_native(["door.flac", "beep.mp3"])
+        # Back to the defaults, which the command leaves unsaid; an emptied box is a default too.
+        for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash"), ("text", "gbk"),
+                                  ("normalize", False), ("gain", ""), ("fade", ""), ("dither", "tpdf")]:
             self.set_option(element_id, value)
+        self.assertEqual(self.command(), "wavtoh --preview . door.flac beep.mp3")
+
+    def test_2b_a_name_the_shell_would_misread_is_quoted(self):
+        # A name that starts with a dash comes after --, and one with a space
+        # or a quote is quoted, so the command shown runs as it stands.
+        odd = "-door bell's.flac"
+        shutil.copy(self.path("door.flac"), self.path(odd))
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path(odd)])
+        self.wait_for_run(before)
+        self.assertEqual(self.command(), "wavtoh --preview . -- '-door bell'\\''s.flac'")
+        self.assert_same_as_native([odd])
 
     def test_3_fit_shows_its_table_and_chart(self):
         before = self.run_count()
@@ -189,6 +215,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(rows, len(table))
         self.assertEqual(bars, len(table))
         self.assertEqual(chosen, 1)
+        self.check_fit_table_and_chart(table)
         self.assert_same_as_native(["door.flac"])
         if SCREENSHOT:
             self.page.screenshot(SCREENSHOT, full_page=True)
@@ -200,6 +227,43 @@ class PageTest(unittest.TestCase):
                          ["door.flac, in 10000 bytes", "beep.mp3, in 10000 bytes"])
         self.set_option("use-fit", False)
 
+    def check_fit_table_and_chart(self, table):
+        """The page's table and chart of the candidates say what the command printed."""
+        native = []
+        for line in table:
+            words = line.split()
+            native.append({"rate": words[0], "codec": words[1], "bytes": words[2],
+                           "snr": None if words[3] == "-" else float(words[3]),
+                           "fits": words[4] == "yes", "chosen": line.rstrip().endswith("<- chosen")})
+        cells = self.page.evaluate("[...document.querySelectorAll('.fit-table tbody tr')]"
+                                   ".map(tr => [...tr.cells].map(td => td.textContent))")
+        for want, got in zip(native, cells):
+            self.assertEqual(got[:3], [want["rate"], want["codec"], want["bytes"]])
+            if want["snr"] is None:
+                self.assertEqual(got[3], "-")
+            else:
+                self.assertAlmostEqual(float(got[3]), want["snr"], places=2)
+            self.assertEqual(got[4], ("yes, chosen" if want["chosen"] else "yes") if want["fits"] else "no")
+        # Each bar as tall as its signal to noise, on one scale; what does not
+        # fit is a flat grey mark; the chosen bar is marked.
+        bars = self.page.evaluate("""[...document.querySelectorAll('.fit-chart rect.bar')].map(r => ({
+            height: Number(r.getAttribute('height')), cls: r.getAttribute('class'),
+            title: r.querySelector('title').textContent }))""")
+        fitting = [row for row in native if row["fits"]]
+        self.assertEqual(sum("too-big" in bar["cls"] for bar in bars), len(native) - len(fitting))
+        tall = [bar for bar in bars if "too-big" not in bar["cls"]]
+        self.assertEqual(len(tall), len(fitting))
+        scales = []
+        for bar in tall:
+            rate, rest = bar["title"].split(" Hz ", 1)
+            codec = rest.split(":")[0]
+            row = next(r for r in fitting if (r["rate"], r["codec"]) == (rate, codec))
+            self.assertIn(codec, bar["cls"].split())
+            self.assertEqual("chosen" in bar["cls"].split(), row["chosen"])
+            scales.append(bar["height"] / row["snr"])
+        self.assertLess(max(scales) - min(scales), 1e-3 * max(scales), scales)
+        self.assertEqual(self.page.evaluate("document.querySelectorAll('.fit-chart .chosen-mark').length"), 1)
+
     def test_4_a_bank_of_both(self):
         before = self.run_count()
         self.page.set_files("#file-input", [self.path("door.flac"), self.path("beep.mp3")])
@@ -208,6 +272,13 @@ class PageTest(unittest.TestCase):
         self.set_option("mode", "bank")
         made = self.assert_same_as_native(["door.flac", "beep.mp3"])
         self.assertIn("sounds.h", made)
+        # The flash the bank takes, as the command counts it.
+        run, _ = self.native(["door.flac", "beep.mp3"])
+        data = [line for line in run.stdout.decode().splitlines() if line.startswith("sounds.h: ")]
+        self.assertEqual(len(data), 1, run.stdout.decode())
+        flash = data[0].rsplit(" bytes of data", 1)[0].rsplit(" ", 1)[1]
+        self.assertIn(f"{flash} bytes of flash", self.page.evaluate(
+            "document.querySelector('.header-output').textContent"))
         self.set_option("mode", "single")
         self.set_option("codec", "raw")
 
@@ -219,6 +290,13 @@ class PageTest(unittest.TestCase):
         note = self.page.evaluate("document.querySelector('.header-output').textContent")
         self.assertIn("40000 bytes of flash", note)
         self.assertIn("More than the 32 KB of flash an Arduino Uno has", note)
+        # 4.096 s: 32768 bytes, all of an Uno's flash and not more.
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("exact.wav")])
+        self.wait_for_run(before)
+        note = self.page.evaluate("document.querySelector('.header-output').textContent")
+        self.assertIn("32768 bytes of flash", note)
+        self.assertNotIn("More than", note)
         # A bank's header goes beside the sounds: a folder in its name is refused
         # before anything runs, rather than a header written where no download finds it.
         for name in ["../x.h", "sub/x.h", "/tmp/x.h", "a\\x.h"]:
@@ -236,6 +314,7 @@ class PageTest(unittest.TestCase):
         self.assertIn("Two sounds are named beep.mp3", self.page.evaluate("document.getElementById('messages').textContent"))
         self.assertEqual(self.page.evaluate("document.querySelectorAll('#file-list li').length"), 0)
         self.assertEqual(self.links(), [])
+        self.assertTrue(self.command().endswith(" door.mp3"), self.command())  # the example, no sound of before
 
     def test_4c_only_the_last_settings_are_converted(self):
         before = self.run_count()
@@ -256,6 +335,55 @@ class PageTest(unittest.TestCase):
         self.assert_same_as_native(["door.flac"])
         for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash")]:
             self.set_option(element_id, value)
+
+    def preview_in_page(self, data):
+        """What the page reads from a preview's bytes: rate and samples as 0..255, or None."""
+        return self.page.evaluate(f"""(() => {{
+            const bytes = Uint8Array.from(atob({json.dumps(base64.b64encode(data).decode())}), c => c.charCodeAt(0));
+            const wave = window.wavtohWaveform.readPreview(bytes);
+            return wave && {{ rate: wave.rate, samples: Array.from(wave.samples, v => Math.round(v * 128 + 128)) }};
+        }})()""")
+
+    def test_4d_the_waveforms_show_the_sound(self):
+        # The preview as Python's wave module reads it.
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("beep.mp3")])
+        self.wait_for_run(before)
+        _, made = self.native(["beep.mp3"])
+        with wave.open(io.BytesIO(made["wav_beep.wav"])) as preview:
+            rate, samples = preview.getframerate(), list(preview.readframes(preview.getnframes()))
+        self.assertEqual(self.preview_in_page(made["wav_beep.wav"]), {"rate": rate, "samples": samples})
+        # Chunks of odd length are padded: a LIST of 3 bytes before the format.
+        riff = lambda *chunks: b"RIFF" + struct.pack("<I", 4 + sum(map(len, chunks))) + b"WAVE" + b"".join(chunks)
+        fmt8 = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 11025, 11025, 1, 8)
+        data = b"data" + struct.pack("<I", 3) + bytes([0, 128, 255]) + b"\0"
+        self.assertEqual(self.preview_in_page(riff(b"LIST" + struct.pack("<I", 3) + b"abc\0", fmt8, data)),
+                         {"rate": 11025, "samples": [0, 128, 255]})
+        # Anything but 8-bit mono PCM is not drawn as one.
+        fmt16 = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 11025, 22050, 2, 16)
+        fmt_stereo = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, 11025, 22050, 2, 8)
+        for bad in [riff(fmt16, data), riff(fmt_stereo, data), b"RIFX" + riff(fmt8, data)[4:], riff(data), b"RIFF"]:
+            self.assertIsNone(self.preview_in_page(bad))
+        # Drawn: each pixel spans its samples, lowest to highest; time runs on
+        # one scale, so a second drawn across two seconds fills half the width.
+        colours = self.page.evaluate("""(() => {
+            const samples = new Float32Array(1440);
+            for (let i = 0; i < 720; i += 1) samples[i] = i % 2 ? -0.5 : 0.5;
+            const at = (seconds, points) => {
+                const canvas = window.wavtohWaveform.figure({ samples, rate: 1440 }, seconds, 'preview', 'x')
+                    .querySelector('canvas');
+                const scale = canvas.width / 720;
+                const g = canvas.getContext('2d');
+                return points.map(([x, y]) => {
+                    const [r, gr, b] = g.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data;
+                    return b > 200 && r < 80 ? 'wave' : 'ground';
+                });
+            };
+            return [at(1, [[100, 30], [100, 66], [100, 10], [100, 86], [600, 48], [600, 30]]),
+                    at(2, [[100, 30], [300, 30], [300, 48], [400, 48]])];
+        })()""")
+        self.assertEqual(colours, [["wave", "wave", "ground", "ground", "wave", "ground"],
+                                   ["wave", "ground", "wave", "ground"]])
 
     def test_5_a_file_that_is_no_sound_gets_a_message_and_no_download(self):
         before = self.run_count()
