@@ -4,7 +4,8 @@
 'use strict';
 
 window.wavtohFitChart = (() => {
-  const row = /^\s*(\d+)\s+(raw|adpcm)\s+(\d+)\s+(-?[\d.]+|-)\s+(yes|no)(\s+<- chosen)?\s*$/;
+  // SNR: "-" where not measured, "inf" where the chip plays the sound exactly.
+  const row = /^\s*(\d+)\s+(raw|adpcm)\s+(\d+)\s+(-?[\d.]+|-?inf|-)\s+(yes|no)(\s+<- chosen)?\s*$/;
   const title = /^(.*): the candidates for (\d+) bytes$/;
 
   // Every table in the command's lines: { file, size, rows: [...] }.
@@ -21,7 +22,8 @@ window.wavtohFitChart = (() => {
       const match = current && row.exec(line);
       if (match) {
         current.rows.push({ rate: Number(match[1]), codec: match[2], bytes: Number(match[3]),
-                            snr: match[4] === '-' ? null : Number(match[4]),
+                            snr: match[4] === '-' ? null : Number(match[4].replace('inf', 'Infinity')),
+                            snrText: match[4],
                             fits: match[5] === 'yes', chosen: Boolean(match[6]) });
       }
     }
@@ -41,7 +43,7 @@ window.wavtohFitChart = (() => {
       const line = body.insertRow();
       if (r.chosen) line.className = 'chosen';
       else if (!r.fits) line.className = 'too-big';
-      for (const text of [r.rate, r.codec, r.bytes, r.snr === null ? '-' : r.snr.toFixed(2),
+      for (const text of [r.rate, r.codec, r.bytes, r.snrText,
                           r.fits ? (r.chosen ? 'yes, chosen' : 'yes') : 'no']) {
         line.insertCell().textContent = String(text);
       }
@@ -66,10 +68,15 @@ window.wavtohFitChart = (() => {
     const bottom = 40;
     const top = 24;
     svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-    const known = table.rows.filter((r) => r.snr !== null).map((r) => r.snr);
+    // A sound the chip cannot keep (hiss above what the rate holds, or
+    // silence against the dither) measures below 0 dB: its bar hangs down.
+    // An exact sound's bar (inf) reaches the top.
+    const known = table.rows.filter((r) => Number.isFinite(r.snr)).map((r) => r.snr);
     const most = Math.max(10, Math.ceil(Math.max(0, ...known) / 10) * 10);
-    const y = (snr) => top + (height - top - bottom) * (1 - snr / most);
-    for (let v = 0; v <= most; v += 10) {
+    const least = Math.floor(Math.min(0, ...known) / 10) * 10;
+    const onScale = (snr) => Math.max(least, Math.min(most, snr));
+    const y = (snr) => top + (height - top - bottom) * ((most - onScale(snr)) / (most - least));
+    for (let v = least; v <= most; v += 10) {
       add(svg, 'line', { x1: left, x2: width, y1: y(v), y2: y(v), class: 'grid' });
       add(svg, 'text', { x: left - 6, y: y(v) + 4, 'text-anchor': 'end', class: 'axis' }, String(v));
     }
@@ -85,9 +92,10 @@ window.wavtohFitChart = (() => {
         if (!r) return;
         const x = middle + (k === 0 ? -barWidth - 1 : 1);
         const label = `${rate} Hz ${codec}: ${r.bytes} bytes, ` +
-          (r.fits ? `${r.snr.toFixed(2)} dB` : 'does not fit') + (r.chosen ? ', chosen' : '');
+          (r.fits ? `${r.snrText} dB` : 'does not fit') + (r.chosen ? ', chosen' : '');
         if (r.fits) {
-          const bar = add(svg, 'rect', { x, y: y(r.snr), width: barWidth, height: y(0) - y(r.snr),
+          const bar = add(svg, 'rect', { x, y: Math.min(y(0), y(r.snr)), width: barWidth,
+                                         height: Math.abs(y(0) - y(r.snr)),
                                          class: `bar ${codec}${r.chosen ? ' chosen' : ''}` });
           add(bar, 'title', {}, label);
         } else {
@@ -95,7 +103,7 @@ window.wavtohFitChart = (() => {
           add(stub, 'title', {}, label);
         }
         if (r.chosen) {
-          add(svg, 'text', { x: x + barWidth / 2, y: y(r.snr) - 5, 'text-anchor': 'middle',
+          add(svg, 'text', { x: x + barWidth / 2, y: Math.min(y(0), y(r.snr)) - 5, 'text-anchor': 'middle',
                              class: 'chosen-mark' }, '▼');
         }
       });

@@ -16,17 +16,11 @@ self.addEventListener('activate', (event) => {
 });
 
 // The network first, so a new build shows at once; the kept copy without one.
+// (What is kept changes only with a new build, which installs afresh.)
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   event.respondWith(
     fetch(event.request)
-      .then((response) => {
-        if (response.ok && new URL(event.request.url).origin === self.location.origin) {
-          const copy = response.clone();
-          caches.open(cacheName).then((cache) => cache.put(event.request, copy));
-        }
-        return response;
-      })
       .catch(() => caches.match(event.request, { ignoreSearch: true })
         .then((kept) => kept || Response.error())));
 });

@@ -21,8 +21,6 @@ async function run({ files, args }) {
   const module = await createWavtoh({
     wasmBinary: await loadBinary(),
     noInitialRun: true,
-    // The run's end throws its status (ExitStatus), caught below.
-    quit: (status, toThrow) => { throw toThrow; },
     print: (line) => stdout.push(line),
     printErr: (line) => stderr.push(line),
   });
@@ -30,14 +28,8 @@ async function run({ files, args }) {
   fs.mkdir('/sounds');
   for (const file of files) fs.writeFile(`/sounds/${file.name}`, new Uint8Array(file.bytes));
   fs.chdir('/sounds');
-  let status;
-  try {
-    status = module.callMain(args);
-  } catch (error) {
-    // The runtime ends by throwing its exit status.
-    if (error && error.name === 'ExitStatus') status = error.status;
-    else throw error;
-  }
+  // The exit status, also of a run that ends in exit(); a crash throws.
+  const status = module.callMain(args);
   const inputs = new Set(files.map((file) => file.name));
   const outputs = fs.readdir('/sounds')
     .filter((name) => name !== '.' && name !== '..' && !inputs.has(name))

@@ -16,6 +16,7 @@ import base64
 import io
 import json
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -56,8 +57,12 @@ def make_sounds(folder):
     run("lame", "--quiet", "-b", "64", "beep.wav", "beep.mp3")
     run("sox", "-R", "-n", "-r", "16000", "-b", "16", "long.wav", "synth", "5", "sine", "500", "gain", "-6")
     run("sox", "-R", "-n", "-r", "16000", "-b", "16", "exact.wav", "synth", "4.096", "sine", "500", "gain", "-6")
+    run("sox", "-n", "-r", "16000", "-b", "16", "silent.wav", "trim", "0", "1")
+    run("sox", "-R", "-n", "-r", "8000", "-b", "8", "square.wav", "synth", "0.5", "square", "500", "vol", "0.5")
     with open(os.path.join(folder, "notes.mp3"), "w", encoding="ascii") as text:
         text.write("A shopping list, not a sound.\n" * 30)
+    with open(os.path.join(folder, "empty.wav"), "wb"):
+        pass
 
 
 class PageTest(unittest.TestCase):
@@ -163,6 +168,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.querySelectorAll('#results audio').length"), 2)
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.preview').length"), 2)
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.input').length"), 2)
+        self.assertTrue(self.page.evaluate("document.querySelector('details.report-box').open"))
         self.page.assert_no_errors()
 
     def command(self):
@@ -180,6 +186,7 @@ class PageTest(unittest.TestCase):
         self.set_option("normalize", True)
         self.assertIn("--normalize", self.command())
         self.assertNotIn("--gain", self.command())
+        self.assertTrue(self.page.evaluate("document.getElementById('gain').disabled"))
         self.assert_same_as_native(["door.flac", "beep.mp3"])
         # Back to the defaults, which the command leaves unsaid; an emptied box is a default too.
         for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash"), ("text", "gbk"),
@@ -216,6 +223,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(bars, len(table))
         self.assertEqual(chosen, 1)
         self.check_fit_table_and_chart(table)
+        self.assertFalse(self.page.evaluate("document.querySelector('details.report-box').open"))
         self.assert_same_as_native(["door.flac"])
         if SCREENSHOT:
             self.page.screenshot(SCREENSHOT, full_page=True)
@@ -232,24 +240,29 @@ class PageTest(unittest.TestCase):
         native = []
         for line in table:
             words = line.split()
-            native.append({"rate": words[0], "codec": words[1], "bytes": words[2],
-                           "snr": None if words[3] == "-" else float(words[3]),
+            native.append({"words": words[:4], "snr": None if words[3] == "-" else float(words[3]),
                            "fits": words[4] == "yes", "chosen": line.rstrip().endswith("<- chosen")})
-        cells = self.page.evaluate("[...document.querySelectorAll('.fit-table tbody tr')]"
-                                   ".map(tr => [...tr.cells].map(td => td.textContent))")
-        for want, got in zip(native, cells):
-            self.assertEqual(got[:3], [want["rate"], want["codec"], want["bytes"]])
-            if want["snr"] is None:
-                self.assertEqual(got[3], "-")
-            else:
-                self.assertAlmostEqual(float(got[3]), want["snr"], places=2)
+        rows = self.page.evaluate("[...document.querySelectorAll('.fit-table tbody tr')]"
+                                  ".map(tr => [tr.className, ...[...tr.cells].map(td => td.textContent)])")
+        self.assertEqual(len(rows), len(native))
+        for want, (kind, *got) in zip(native, rows):
+            self.assertEqual(got[:4], want["words"])
             self.assertEqual(got[4], ("yes, chosen" if want["chosen"] else "yes") if want["fits"] else "no")
-        # Each bar as tall as its signal to noise, on one scale; what does not
-        # fit is a flat grey mark; the chosen bar is marked.
-        bars = self.page.evaluate("""[...document.querySelectorAll('.fit-chart rect.bar')].map(r => ({
-            height: Number(r.getAttribute('height')), cls: r.getAttribute('class'),
-            title: r.querySelector('title').textContent }))""")
+            self.assertEqual(kind, "chosen" if want["chosen"] else "" if want["fits"] else "too-big")
+        # Each bar as long as its signal to noise, on one scale, up from the
+        # 0 dB line or down from it; an exact sound's (inf) up to the top; what
+        # does not fit a flat grey mark; the chosen bar marked.
+        chart = self.page.evaluate("""(() => {
+            const svg = document.querySelector('.fit-chart');
+            const zero = [...svg.querySelectorAll('text.axis')].find(t => t.textContent === '0');
+            const grid = [...svg.querySelectorAll('line.grid')].map(l => Number(l.getAttribute('y1')));
+            return { zero: Number(zero.getAttribute('y')) - 4, top: Math.min(...grid), bottom: Math.max(...grid),
+                     bars: [...svg.querySelectorAll('rect.bar')].map(r => ({
+                         y: Number(r.getAttribute('y')), height: Number(r.getAttribute('height')),
+                         cls: r.getAttribute('class').split(' '), title: r.querySelector('title').textContent })) };
+        })()""")
         fitting = [row for row in native if row["fits"]]
+        bars = chart["bars"]
         self.assertEqual(sum("too-big" in bar["cls"] for bar in bars), len(native) - len(fitting))
         tall = [bar for bar in bars if "too-big" not in bar["cls"]]
         self.assertEqual(len(tall), len(fitting))
@@ -257,30 +270,65 @@ class PageTest(unittest.TestCase):
         for bar in tall:
             rate, rest = bar["title"].split(" Hz ", 1)
             codec = rest.split(":")[0]
-            row = next(r for r in fitting if (r["rate"], r["codec"]) == (rate, codec))
-            self.assertIn(codec, bar["cls"].split())
-            self.assertEqual("chosen" in bar["cls"].split(), row["chosen"])
-            scales.append(bar["height"] / row["snr"])
-        self.assertLess(max(scales) - min(scales), 1e-3 * max(scales), scales)
+            row = next(r for r in fitting if r["words"][:2] == [rate, codec])
+            self.assertIn(codec, bar["cls"])
+            self.assertEqual("chosen" in bar["cls"], row["chosen"])
+            self.assertGreaterEqual(bar["height"], 0)
+            self.assertGreaterEqual(bar["y"], chart["top"] - 1e-3)  # within the chart
+            self.assertLessEqual(bar["y"] + bar["height"], chart["bottom"] + 1e-3)
+            if row["snr"] == float("inf"):
+                self.assertAlmostEqual(bar["y"], chart["top"], places=3)
+            elif row["snr"] >= 0:
+                self.assertAlmostEqual(bar["y"] + bar["height"], chart["zero"], places=3)
+            else:
+                self.assertAlmostEqual(bar["y"], chart["zero"], places=3)
+            if abs(row["snr"]) != float("inf") and abs(row["snr"]) >= 1:
+                scales.append(bar["height"] / abs(row["snr"]))
+        if scales:
+            self.assertLess(max(scales) - min(scales), 1e-3 * max(scales), scales)
         self.assertEqual(self.page.evaluate("document.querySelectorAll('.fit-chart .chosen-mark').length"), 1)
+
+    def test_3b_fit_charts_below_0_db_and_of_an_exact_sound(self):
+        # Silence measures far below 0 dB against the dither; an 8-bit square
+        # wave kept at its own rate without dither or fade is exact (inf).
+        for name, options in [("silent.wav", [("fit", "6K"), ("use-fit", True)]),
+                              ("square.wav", [("fade", "0"), ("dither", "none")])]:
+            before = self.run_count()
+            self.page.set_files("#file-input", [self.path(name)])
+            self.wait_for_run(before)
+            for element_id, value in options:
+                self.set_option(element_id, value)
+            run, _ = self.native([name])
+            table = [line for line in run.stdout.decode().splitlines()
+                     if line.strip().split(" ")[0].isdigit()]
+            self.assertTrue(any(re.search(r" -\d" if name == "silent.wav" else r" inf ", line) for line in table),
+                            table)
+            self.check_fit_table_and_chart(table)
+        for element_id, value in [("use-fit", False), ("fade", "5"), ("dither", "tpdf")]:
+            self.set_option(element_id, value)
 
     def test_4_a_bank_of_both(self):
         before = self.run_count()
         self.page.set_files("#file-input", [self.path("door.flac"), self.path("beep.mp3")])
         self.wait_for_run(before)
         self.set_option("codec", "adpcm")
+        # Fit ticked before does not apply to a bank, which takes rate and codec as set.
+        self.set_option("use-fit", True)
+        self.set_option("bank-name", "chimes.h")
         self.set_option("mode", "bank")
+        self.assertNotIn("--fit", self.command())
+        self.assertIn("--codec adpcm", self.command())
         made = self.assert_same_as_native(["door.flac", "beep.mp3"])
-        self.assertIn("sounds.h", made)
+        self.assertIn("chimes.h", made)
         # The flash the bank takes, as the command counts it.
         run, _ = self.native(["door.flac", "beep.mp3"])
-        data = [line for line in run.stdout.decode().splitlines() if line.startswith("sounds.h: ")]
+        data = [line for line in run.stdout.decode().splitlines() if line.startswith("chimes.h: ")]
         self.assertEqual(len(data), 1, run.stdout.decode())
         flash = data[0].rsplit(" bytes of data", 1)[0].rsplit(" ", 1)[1]
         self.assertIn(f"{flash} bytes of flash", self.page.evaluate(
             "document.querySelector('.header-output').textContent"))
-        self.set_option("mode", "single")
-        self.set_option("codec", "raw")
+        for element_id, value in [("mode", "single"), ("use-fit", False), ("codec", "raw"), ("bank-name", "sounds.h")]:
+            self.set_option(element_id, value)
 
     def test_4b_what_would_be_lost_or_too_big_is_said_before(self):
         before = self.run_count()
@@ -300,6 +348,7 @@ class PageTest(unittest.TestCase):
         # A bank's header goes beside the sounds: a folder in its name is refused
         # before anything runs, rather than a header written where no download finds it.
         for name in ["../x.h", "sub/x.h", "/tmp/x.h", "a\\x.h"]:
+            self.page.evaluate("document.body.dataset.state = 'idle'; document.getElementById('messages').textContent = ''")
             self.page.evaluate("document.getElementById('mode').value = 'bank'")
             self.page.evaluate(f"document.getElementById('bank-name').value = {json.dumps(name)}")
             self.page.evaluate("document.getElementById('bank-name').dispatchEvent(new Event('change'))")
@@ -364,6 +413,22 @@ class PageTest(unittest.TestCase):
         fmt_stereo = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, 11025, 22050, 2, 8)
         for bad in [riff(fmt16, data), riff(fmt_stereo, data), b"RIFX" + riff(fmt8, data)[4:], riff(data), b"RIFF"]:
             self.assertIsNone(self.preview_in_page(bad))
+        # The input as the browser decodes it, its channels mixed: left at
+        # half scale and right silent make a quarter.
+        stereo = io.BytesIO()
+        with wave.open(stereo, "wb") as out:
+            out.setnchannels(2)
+            out.setsampwidth(2)
+            out.setframerate(44100)
+            out.writeframes(struct.pack("<hh", 16384, 0) * 4410)
+        mixed = self.page.evaluate(f"""(async () => {{
+            const bytes = Uint8Array.from(atob({json.dumps(base64.b64encode(stereo.getvalue()).decode())}),
+                                          c => c.charCodeAt(0));
+            const wave = await window.wavtohWaveform.decodeInput(bytes.buffer);
+            return {{ rate: wave.rate, length: wave.samples.length, middle: wave.samples[2205] }};
+        }})()""")
+        self.assertAlmostEqual(mixed.pop("middle"), 16384 / 32768 / 2, places=4)
+        self.assertEqual(mixed, {"rate": 44100, "length": 4410})
         # Drawn: each pixel spans its samples, lowest to highest; time runs on
         # one scale, so a second drawn across two seconds fills half the width.
         colours = self.page.evaluate("""(() => {
@@ -398,11 +463,28 @@ class PageTest(unittest.TestCase):
         self.assertEqual(message, run.stderr.decode().rstrip("\n"))
         self.assertIn("notes.mp3", message)
 
+    def test_5a_what_failed_is_said_and_the_rest_is_offered(self):
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path(name) for name in ["notes.mp3", "empty.wav", "beep.mp3"]])
+        self.wait_for_run(before, state="failed")
+        self.assertEqual(self.page.evaluate("document.getElementById('status').textContent"),
+                         "Some sounds could not be converted: see below. The others are ready.")
+        self.assertEqual(sorted(self.links()), ["wav_beep.h", "wav_beep.wav"])
+        run, made = self.native(["notes.mp3", "empty.wav", "beep.mp3"])
+        self.assertEqual(sorted(made), ["wav_beep.h", "wav_beep.wav"])
+        self.assertEqual(run.returncode, 1)
+        messages = self.page.evaluate("""(() => { const box = document.getElementById('messages');
+            return { text: box.textContent, role: box.getAttribute('role'), shown: !box.hidden }; })()""")
+        self.assertEqual(messages, {"text": run.stderr.decode().rstrip("\n"), "role": "alert", "shown": True})
+        self.assertEqual(len(messages["text"].splitlines()), 2)
+
     def test_5b_opened_as_a_file_it_says_how_to_serve_it(self):
         page = self.browser.new_page()
         page.navigate("file://" + os.path.join(SITE, "index.html"))
         page.wait_until("document.body.dataset.state === 'failed'")
-        self.assertIn("python3 -m http.server", page.evaluate("document.getElementById('messages').textContent"))
+        message = page.evaluate("document.getElementById('messages').textContent")
+        self.assertTrue(message.startswith("Open this page through a web server"), message)
+        self.assertIn("python3 -m http.server", message)
 
     def test_6_works_offline_once_loaded(self):
         url = self.server.url + "/"
