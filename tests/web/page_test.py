@@ -58,6 +58,8 @@ def make_sounds(folder):
     run("sox", "-R", "-n", "-r", "16000", "-b", "16", "long.wav", "synth", "5", "sine", "500", "gain", "-6")
     run("sox", "-R", "-n", "-r", "16000", "-b", "16", "exact.wav", "synth", "4.096", "sine", "500", "gain", "-6")
     run("sox", "-n", "-r", "16000", "-b", "16", "silent.wav", "trim", "0", "1")
+    run("sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "music.wav", "synth", "20", "pluck", "C4",
+        "pluck", "G4", "sine", "300-900", "vol", "0.3")
     run("sox", "-R", "-n", "-r", "8000", "-b", "8", "square.wav", "synth", "0.5", "square", "500", "vol", "0.5")
     with open(os.path.join(folder, "notes.mp3"), "w", encoding="ascii") as text:
         text.write("A shopping list, not a sound.\n" * 30)
@@ -392,6 +394,31 @@ class PageTest(unittest.TestCase):
             const wave = window.wavtohWaveform.readPreview(bytes);
             return wave && {{ rate: wave.rate, samples: Array.from(wave.samples, v => Math.round(v * 128 + 128)) }};
         }})()""")
+
+    def test_4c2_a_run_overtaken_is_stopped(self):
+        # Fitting 20 s takes a while: a setting changed meanwhile stops that
+        # run rather than leave it to finish beside the next.
+        before = self.run_count()
+        self.page.set_files("#file-input", [self.path("music.wav")])
+        self.wait_for_run(before)
+        before = self.run_count()
+        self.page.evaluate("""(() => {
+            document.getElementById('fit').value = '200K';
+            document.getElementById('use-fit').checked = true;
+            document.getElementById('use-fit').dispatchEvent(new Event('change'));
+        })()""")
+        self.page.wait_until("document.body.dataset.state === 'working'")
+        self.page.evaluate("""(() => {
+            document.getElementById('style').value = 'c';
+            document.getElementById('style').dispatchEvent(new Event('change'));
+        })()""")
+        self.wait_for_run(before)
+        workers = [t for t in self.browser.send("Target.getTargets")["targetInfos"] if t["type"] == "worker"]
+        self.assertEqual(len(workers), 1, workers)
+        self.assertIn("--fit 200K --style c", self.command())
+        self.assert_same_as_native(["music.wav"])
+        for element_id, value in [("use-fit", False), ("style", "flash")]:
+            self.set_option(element_id, value)
 
     def test_4d_the_waveforms_show_the_sound(self):
         # The preview as Python's wave module reads it.
