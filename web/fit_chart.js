@@ -93,17 +93,18 @@ window.wavtohFitChart = (() => {
         const x = middle + (k === 0 ? -barWidth - 1 : 1);
         const label = `${rate} Hz ${codec}: ${r.bytes} bytes, ` +
           (r.fits ? `${r.snrText} dB` : 'does not fit') + (r.chosen ? ', chosen' : '');
+        const barTop = r.fits ? Math.min(y(0), y(r.snr)) : y(0) - 4;
         if (r.fits) {
-          const bar = add(svg, 'rect', { x, y: Math.min(y(0), y(r.snr)), width: barWidth,
+          const bar = add(svg, 'rect', { x, y: barTop, width: barWidth,
                                          height: Math.abs(y(0) - y(r.snr)),
                                          class: `bar ${codec}${r.chosen ? ' chosen' : ''}` });
           add(bar, 'title', {}, label);
         } else {
-          const stub = add(svg, 'rect', { x, y: y(0) - 4, width: barWidth, height: 4, class: 'bar too-big' });
+          const stub = add(svg, 'rect', { x, y: barTop, width: barWidth, height: 4, class: 'bar too-big' });
           add(stub, 'title', {}, label);
         }
         if (r.chosen) {
-          add(svg, 'text', { x: x + barWidth / 2, y: Math.min(y(0), y(r.snr)) - 5, 'text-anchor': 'middle',
+          add(svg, 'text', { x: x + barWidth / 2, y: barTop - 5, 'text-anchor': 'middle',
                              class: 'chosen-mark' }, '▼');
         }
       });

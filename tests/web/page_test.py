@@ -103,18 +103,46 @@ class PageTest(unittest.TestCase):
         self.page.wait_until(f"Number(document.body.dataset.run || 0) > {before} && "
                              "document.body.dataset.state !== 'working'", timeout=60)
         shown = self.page.evaluate("document.body.dataset.state")
-        self.assertEqual(shown, state, self.page.evaluate("document.getElementById('messages').textContent"))
+        self.assertEqual(shown, state, self.messages())
+
+    def change(self, *settings):
+        """Sets controls as a user would, (id, value) after (id, value), without waiting."""
+        self.page.evaluate(f"""(() => {{
+            for (const [id, value] of {json.dumps(settings)}) {{
+                const control = document.getElementById(id);
+                if (control.type === 'checkbox') control.checked = Boolean(value);
+                else control.value = String(value);
+                control.dispatchEvent(new Event('change'));
+            }}
+        }})()""")
 
     def set_option(self, element_id, value):
         """Sets a control as a user would, and waits for the conversion it starts."""
         before = self.run_count()
-        self.page.evaluate(f"""(() => {{
-            const control = document.getElementById({element_id!r});
-            if (control.type === 'checkbox') control.checked = {str(bool(value)).lower()};
-            else control.value = {str(value)!r};
-            control.dispatchEvent(new Event('change'));
-        }})()""")
+        self.change((element_id, value))
         self.wait_for_run(before)
+
+    def command(self):
+        return self.page.evaluate("document.getElementById('command').textContent")
+
+    def messages(self):
+        return self.page.evaluate("document.getElementById('messages').textContent")
+
+    def in_page(self, data):
+        """A JavaScript expression for the bytes of data, as a Uint8Array."""
+        return f"Uint8Array.from(atob({json.dumps(base64.b64encode(data).decode())}), c => c.charCodeAt(0))"
+
+    def preview_in_page(self, data):
+        """What the page reads from a preview's bytes: rate and samples as 0..255, or None."""
+        return self.page.evaluate(f"""(() => {{
+            const wave = window.wavtohWaveform.readPreview({self.in_page(data)});
+            return wave && {{ rate: wave.rate, samples: Array.from(wave.samples, v => Math.round(v * 128 + 128)) }};
+        }})()""")
+
+    @staticmethod
+    def fit_table(run):
+        """The candidate rows the native program printed for --fit."""
+        return [line for line in run.stdout.decode().splitlines() if line.strip().split(" ")[0].isdigit()]
 
     def links(self):
         return self.page.evaluate(
@@ -131,7 +159,7 @@ class PageTest(unittest.TestCase):
 
     def native(self, names):
         """What the native program makes, run as the page's command says."""
-        words = shlex.split(self.page.evaluate("document.getElementById('command').textContent"))
+        words = shlex.split(self.command())
         self.assertEqual(words[0], "wavtoh")
         self.assertEqual(words[-len(names):], names)
         folder = tempfile.mkdtemp(dir=self.work)
@@ -172,9 +200,6 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.input').length"), 2)
         self.assertTrue(self.page.evaluate("document.querySelector('details.report-box').open"))
         self.page.assert_no_errors()
-
-    def command(self):
-        return self.page.evaluate("document.getElementById('command').textContent")
 
     def test_2_options_change_the_command_and_the_bytes(self):
         for element_id, value in [("codec", "adpcm"), ("rate", "11025"), ("style", "avr-gcc"),
@@ -219,8 +244,7 @@ class PageTest(unittest.TestCase):
         chosen = self.page.evaluate("document.querySelectorAll('.fit-table tr.chosen').length")
         bars = self.page.evaluate("document.querySelectorAll('.fit-chart rect.bar').length")
         run, _ = self.native(["door.flac"])
-        table = [line for line in run.stdout.decode().splitlines()
-                 if line.strip().split(" ")[0].isdigit()]
+        table = self.fit_table(run)
         self.assertEqual(rows, len(table))
         self.assertEqual(bars, len(table))
         self.assertEqual(chosen, 1)
@@ -301,8 +325,7 @@ class PageTest(unittest.TestCase):
             for element_id, value in options:
                 self.set_option(element_id, value)
             run, _ = self.native([name])
-            table = [line for line in run.stdout.decode().splitlines()
-                     if line.strip().split(" ")[0].isdigit()]
+            table = self.fit_table(run)
             self.assertTrue(any(re.search(r" -\d" if name == "silent.wav" else r" inf ", line) for line in table),
                             table)
             self.check_fit_table_and_chart(table)
@@ -351,18 +374,16 @@ class PageTest(unittest.TestCase):
         # before anything runs, rather than a header written where no download finds it.
         for name in ["../x.h", "sub/x.h", "/tmp/x.h", "a\\x.h"]:
             self.page.evaluate("document.body.dataset.state = 'idle'; document.getElementById('messages').textContent = ''")
-            self.page.evaluate("document.getElementById('mode').value = 'bank'")
-            self.page.evaluate(f"document.getElementById('bank-name').value = {json.dumps(name)}")
-            self.page.evaluate("document.getElementById('bank-name').dispatchEvent(new Event('change'))")
+            self.change(("mode", "bank"), ("bank-name", name))
             self.page.wait_until("document.body.dataset.state === 'failed'")
-            self.assertIn("without a folder", self.page.evaluate("document.getElementById('messages').textContent"))
+            self.assertIn("without a folder", self.messages())
             self.assertEqual(self.links(), [])
         self.page.evaluate("document.getElementById('bank-name').value = 'sounds.h'")
         self.set_option("mode", "single")
         # Two sounds of one name: refused, and nothing of the last choice kept.
         self.page.set_files("#file-input", [self.path("beep.mp3"), self.path("beep.mp3")])
         self.page.wait_until("document.body.dataset.state === 'failed'")
-        self.assertIn("Two sounds are named beep.mp3", self.page.evaluate("document.getElementById('messages').textContent"))
+        self.assertIn("Two sounds are named beep.mp3", self.messages())
         self.assertEqual(self.page.evaluate("document.querySelectorAll('#file-list li').length"), 0)
         self.assertEqual(self.links(), [])
         self.assertTrue(self.command().endswith(" door.mp3"), self.command())  # the example, no sound of before
@@ -373,27 +394,13 @@ class PageTest(unittest.TestCase):
         self.wait_for_run(before)
         before = self.run_count()
         # Changed faster than a conversion ends: the page shows the last.
-        self.page.evaluate("""(() => {
-            for (const [id, value] of [['codec', 'adpcm'], ['rate', '16000'], ['style', 'c'], ['rate', '11025']]) {
-                const control = document.getElementById(id);
-                control.value = value;
-                control.dispatchEvent(new Event('change'));
-            }
-        })()""")
+        self.change(("codec", "adpcm"), ("rate", "16000"), ("style", "c"), ("rate", "11025"))
         self.wait_for_run(before)
         self.assertIn("--rate 11025 --codec adpcm --style c",
-                      self.page.evaluate("document.getElementById('command').textContent"))
+                      self.command())
         self.assert_same_as_native(["door.flac"])
         for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash")]:
             self.set_option(element_id, value)
-
-    def preview_in_page(self, data):
-        """What the page reads from a preview's bytes: rate and samples as 0..255, or None."""
-        return self.page.evaluate(f"""(() => {{
-            const bytes = Uint8Array.from(atob({json.dumps(base64.b64encode(data).decode())}), c => c.charCodeAt(0));
-            const wave = window.wavtohWaveform.readPreview(bytes);
-            return wave && {{ rate: wave.rate, samples: Array.from(wave.samples, v => Math.round(v * 128 + 128)) }};
-        }})()""")
 
     def test_4c2_a_run_overtaken_is_stopped(self):
         # Fitting 20 s takes a while: a setting changed meanwhile stops that
@@ -402,16 +409,9 @@ class PageTest(unittest.TestCase):
         self.page.set_files("#file-input", [self.path("music.wav")])
         self.wait_for_run(before)
         before = self.run_count()
-        self.page.evaluate("""(() => {
-            document.getElementById('fit').value = '200K';
-            document.getElementById('use-fit').checked = true;
-            document.getElementById('use-fit').dispatchEvent(new Event('change'));
-        })()""")
+        self.change(("fit", "200K"), ("use-fit", True))
         self.page.wait_until("document.body.dataset.state === 'working'")
-        self.page.evaluate("""(() => {
-            document.getElementById('style').value = 'c';
-            document.getElementById('style').dispatchEvent(new Event('change'));
-        })()""")
+        self.change(("style", "c"))
         self.wait_for_run(before)
         workers = [t for t in self.browser.send("Target.getTargets")["targetInfos"] if t["type"] == "worker"]
         self.assertEqual(len(workers), 1, workers)
@@ -449,9 +449,7 @@ class PageTest(unittest.TestCase):
             out.setframerate(44100)
             out.writeframes(struct.pack("<hh", 16384, 0) * 4410)
         mixed = self.page.evaluate(f"""(async () => {{
-            const bytes = Uint8Array.from(atob({json.dumps(base64.b64encode(stereo.getvalue()).decode())}),
-                                          c => c.charCodeAt(0));
-            const wave = await window.wavtohWaveform.decodeInput(bytes.buffer);
+            const wave = await window.wavtohWaveform.decodeInput({self.in_page(stereo.getvalue())}.buffer);
             return {{ rate: wave.rate, length: wave.samples.length, middle: wave.samples[2205] }};
         }})()""")
         self.assertAlmostEqual(mixed.pop("middle"), 16384 / 32768 / 2, places=4)
@@ -482,7 +480,7 @@ class PageTest(unittest.TestCase):
         self.page.set_files("#file-input", [self.path("notes.mp3")])
         self.wait_for_run(before, state="failed")
         self.assertEqual(self.links(), [])
-        message = self.page.evaluate("document.getElementById('messages').textContent")
+        message = self.messages()
         self.assertFalse(self.page.evaluate("document.getElementById('messages').hidden"))
         run, made = self.native(["notes.mp3"])
         self.assertEqual(made, {})
