@@ -27,7 +27,7 @@ function optionArgs() {
     args.push('--fit', $('fit').value.trim());
   } else {
     const rate = $('rate').value.trim();
-    if (rate !== '8000') args.push('--rate', rate);
+    if (rate !== '8000' && rate !== '') args.push('--rate', rate);
     if ($('codec').value !== 'raw') args.push('--codec', $('codec').value);
   }
   if ($('style').value !== 'flash') args.push('--style', $('style').value);
@@ -138,6 +138,13 @@ function refusedOptions() {
   if ($('mode').value === 'bank' && /[\/\\]/.test($('bank-name').value)) {
     return 'The bank file is written beside your sounds: give its name without a folder, such as sounds.h.';
   }
+  // A number box holding what is no number reads as empty, which would
+  // quietly mean the default: the user is told instead. (Empty is the default.)
+  for (const [id, label] of [['rate', 'Rate'], ['gain', 'Gain'], ['fade', 'Fade']]) {
+    if (!$(id).disabled && $(id).validity.badInput) {
+      return `${label}: what the box holds is not a number. Type one, such as ${$(id).defaultValue}, or empty it for that default.`;
+    }
+  }
   return '';
 }
 
@@ -229,7 +236,8 @@ function inputsOfOutputs(stdout) {
 
 function inputOfPreview(previewName, byHeader) {
   const stem = previewName.replace(/\.wav$/, '');
-  return byHeader.get(`${stem}.h`) || byHeader.get(`bank:${stem}`) || null;
+  // A bank's preview is named after its entry, in the bank name's own case.
+  return byHeader.get(`${stem}.h`) || byHeader.get(`bank:${stem.toLowerCase()}`) || null;
 }
 
 function showResults(result) {
@@ -237,15 +245,16 @@ function showResults(result) {
   const made = result.outputs.length > 0;
   const ok = result.status === 0;
   document.body.dataset.state = ok ? 'done' : 'failed';
-  if (ok) setStatus('Done. Download the header and copy it next to your firmware.');
+  const headers = result.outputs.filter((output) => !output.name.endsWith('.wav'));
+  const previews = result.outputs.filter((output) => output.name.endsWith('.wav'));
+  if (ok && headers.length > 1) setStatus('Done. Download the headers and copy them next to your firmware.');
+  else if (ok) setStatus('Done. Download the header and copy it next to your firmware.');
   else if (made) setStatus('Some sounds could not be converted: see below. The others are ready.');
   else setStatus('Nothing was made.');
   showMessages(result.stderr, !ok);
 
   showFitTables(result.stdout);
   const byHeader = inputsOfOutputs(result.stdout);
-  const headers = result.outputs.filter((output) => !output.name.endsWith('.wav'));
-  const previews = result.outputs.filter((output) => output.name.endsWith('.wav'));
   const results = $('results');
   for (const header of headers) {
     const flash = flashBytes(header.name, result.stdout);

@@ -199,6 +199,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.preview').length"), 2)
         self.assertEqual(self.page.evaluate("document.querySelectorAll('figure.wave.input').length"), 2)
         self.assertTrue(self.page.evaluate("document.querySelector('details.report-box').open"))
+        self.assertEqual(self.page.evaluate("document.getElementById('status').textContent"),
+                         "Done. Download the headers and copy them next to your firmware.")
         self.page.assert_no_errors()
 
     def test_2_options_change_the_command_and_the_bytes(self):
@@ -217,7 +219,8 @@ class PageTest(unittest.TestCase):
         self.assert_same_as_native(["door.flac", "beep.mp3"])
         # Back to the defaults, which the command leaves unsaid; an emptied box is a default too.
         for element_id, value in [("codec", "raw"), ("rate", "8000"), ("style", "flash"), ("text", "gbk"),
-                                  ("normalize", False), ("gain", ""), ("fade", ""), ("dither", "tpdf")]:
+                                  ("normalize", False), ("gain", ""), ("fade", ""), ("dither", "tpdf"),
+                                  ("rate", "")]:
             self.set_option(element_id, value)
         self.assertEqual(self.command(), "wavtoh --preview . door.flac beep.mp3")
 
@@ -339,15 +342,18 @@ class PageTest(unittest.TestCase):
         self.set_option("codec", "adpcm")
         # Fit ticked before does not apply to a bank, which takes rate and codec as set.
         self.set_option("use-fit", True)
-        self.set_option("bank-name", "chimes.h")
+        self.set_option("bank-name", "Chimes.h")
         self.set_option("mode", "bank")
         self.assertNotIn("--fit", self.command())
         self.assertIn("--codec adpcm", self.command())
         made = self.assert_same_as_native(["door.flac", "beep.mp3"])
-        self.assertIn("chimes.h", made)
+        self.assertIn("Chimes.h", made)
+        # Each preview is shown as its input's, whatever the bank name's case.
+        self.assertEqual(sorted(self.page.evaluate("[...document.querySelectorAll('#results h3')].map(h => h.textContent)")),
+                         ["beep.mp3: what the chip plays", "door.flac: what the chip plays"])
         # The flash the bank takes, as the command counts it.
         run, _ = self.native(["door.flac", "beep.mp3"])
-        data = [line for line in run.stdout.decode().splitlines() if line.startswith("chimes.h: ")]
+        data = [line for line in run.stdout.decode().splitlines() if line.startswith("Chimes.h: ")]
         self.assertEqual(len(data), 1, run.stdout.decode())
         flash = data[0].rsplit(" bytes of data", 1)[0].rsplit(" ", 1)[1]
         self.assertIn(f"{flash} bytes of flash", self.page.evaluate(
@@ -380,6 +386,22 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.links(), [])
         self.page.evaluate("document.getElementById('bank-name').value = 'sounds.h'")
         self.set_option("mode", "single")
+        # What a number box cannot read is refused, not taken as the default.
+        # (Typed as a user would: a script cannot put such text in a number box.)
+        for element_id in ["rate", "gain", "fade"]:
+            self.page.evaluate(f"""(() => {{
+                document.body.dataset.state = 'idle';
+                const box = document.getElementById({element_id!r});
+                box.closest('details')?.setAttribute('open', '');
+                box.value = '';
+                box.focus();
+            }})()""")
+            self.page.send("Input.insertText", {"text": "1e"})  # an exponent not yet typed
+            self.page.evaluate(f"document.getElementById({element_id!r}).dispatchEvent(new Event('change'))")
+            self.page.wait_until("document.body.dataset.state === 'failed'")
+            self.assertIn("is not a number", self.messages())
+            self.assertEqual(self.links(), [])
+            self.page.evaluate(f"document.getElementById({element_id!r}).value = ''")
         # Two sounds of one name: refused, and nothing of the last choice kept.
         self.page.set_files("#file-input", [self.path("beep.mp3"), self.path("beep.mp3")])
         self.page.wait_until("document.body.dataset.state === 'failed'")
